@@ -1,0 +1,92 @@
+// The seam between the window manager and the screen.
+//
+// The core (platform/win32) owns every Windows behaviour: the handle table, message order, the
+// queue and its loops, dialog templates, the system menu's contents and the dialog keys. A driver
+// only mirrors top-level windows on a screen and reports what the user does back through the
+// inbound door below; it never calls a window procedure itself.
+//
+// The driver is one flat table of entry points. A driver fills the entries it changes and leaves
+// the rest null; the core falls back to a default for every null entry (usually: nothing to show).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace driver {
+
+// What the core tells a driver about a new top-level window.
+struct TopLevelInfo {
+    DWORD style;
+    DWORD exStyle;
+    HWND owner;
+    RECT clientRect;  // in screen coordinates
+};
+
+// Everything a message box shows; text and caption are shown literally.
+struct MessageBoxInfo {
+    HWND owner;
+    std::wstring text;
+    std::wstring caption;
+    UINT type;  // MB_* flags: the buttons (MB_TYPEMASK) and the icon (MB_ICONMASK)
+};
+
+struct Driver {
+    const char* name;
+    // Connects to the screen. False, with a reason, when none can be opened.
+    bool (*Open)(std::string* whyNot);
+    // A top-level window has been created (hidden). The driver makes its mirror.
+    void (*CreateTopLevel)(HWND hwnd, const TopLevelInfo& info);
+    void (*DestroyTopLevel)(HWND hwnd);
+    // Show state changed: SW_HIDE, SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_RESTORE.
+    void (*ShowTopLevel)(HWND hwnd, int showCommand);
+    // The core moved or sized a window; clientRect is in screen coordinates.
+    void (*SetClientRect)(HWND hwnd, const RECT& clientRect);
+    void (*SetCaption)(HWND hwnd, const std::wstring& caption);
+    void (*SetIcon)(HWND hwnd, int which, HICON icon);  // which: ICON_BIG or ICON_SMALL
+    void (*SetEnabled)(HWND hwnd, bool enabled);
+    // Part of the client area needs painting; the driver reports WM_PAINT when it can draw.
+    void (*Invalidate)(HWND hwnd);
+    // A message box window 'box' has been created; the driver shows it and reports the button
+    // pressed with ReportCommand(box, id) or a close request with ReportClose(box).
+    void (*ShowMessageBox)(HWND box, const MessageBoxInfo& info);
+    // Opens the window's system menu; a choice is reported with ReportSysCommand(hwnd, id).
+    void (*ShowSystemMenu)(HWND hwnd, HMENU menu);
+    // Starts an interactive move (SC_MOVE) or size (SC_SIZE) by the window system.
+    bool (*BeginMoveSize)(HWND hwnd, UINT command);
+    // Mouse capture mirrored on the screen (a pointer grab), or released.
+    void (*SetCapture)(HWND hwnd, bool captured);
+    // The native widget that holds the client area of a top-level window, or null.
+    void* (*NativeClientArea)(HWND hwnd);
+    // Pointer position in screen coordinates.
+    bool (*GetCursorPos)(POINT* pt);
+    // Whether the window system lets a program start an interactive move or size.
+    bool (*CanMoveSize)();
+    // Draws an icon's image at client coordinates on the native context of a WM_PAINT in progress
+    // (the one the driver passed to ReportPaint), at the icon's default size.
+    void (*DrawIcon)(void* nativeContext, int x, int y, HICON icon);
+};
+
+// The driver linked into the program: each driver library defines this once.
+const Driver& LinkedDriver();
+
+// The driver in use, installed once before the first window is created. Null entries fall back
+// to defaults. The table must outlive every window.
+void Install(const Driver* driver);
+const Driver& Current();
+
+// The inbound door: how a driver reports what the user and the window system did. Each call
+// queues or sends the matching window messages; none re-enters a driver.
+void ReportCloseRequest(HWND hwnd);                      // the close box: WM_SYSCOMMAND SC_CLOSE
+void ReportSysCommand(HWND hwnd, UINT command);          // a system menu choice or title-bar button
+void ReportCommand(HWND hwnd, UINT id);                  // a button: WM_COMMAND id
+void ReportClientSize(HWND hwnd, int width, int height); // the window system sized the client area
+void ReportMoved(HWND hwnd, int screenX, int screenY);   // the client area's origin moved
+void ReportShowState(HWND hwnd, int showCommand);        // minimised, maximised or restored by the WM
+void ReportActivated(HWND hwnd, bool active);
+void ReportKey(HWND hwnd, UINT message, UINT virtualKey, bool shift, bool control, bool alt);
+void ReportMouse(HWND hwnd, UINT message, WPARAM wParam, int clientX, int clientY);
+void ReportPaint(HWND hwnd, void* nativeContext);        // the driver can draw now: send WM_PAINT
+void ReportMouseLeft(HWND hwnd);                         // the pointer left the window
+
+}  // namespace driver

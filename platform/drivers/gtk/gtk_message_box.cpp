@@ -1,0 +1,116 @@
+// Message boxes on GTK: a GtkMessageDialog (an alert to assistive technologies) whose text is
+// always plain and never longer than a label can lay out at once. The buttons report WM_COMMAND;
+// the core ends the box and destroys it.
+#include <vector>
+
+#include "core.h"
+#include "gtk_private.h"
+#include "gtk_text.h"
+
+namespace gtk_driver {
+namespace {
+
+struct Kind {
+    GtkMessageType type;
+    const char* iconName;
+};
+
+Kind KindOf(UINT type) {
+    switch (type & MB_ICONMASK) {
+        case MB_ICONHAND:
+            return {GTK_MESSAGE_ERROR, "dialog-error"};
+        case MB_ICONQUESTION:
+            return {GTK_MESSAGE_QUESTION, "dialog-question"};
+        case MB_ICONEXCLAMATION:
+            return {GTK_MESSAGE_WARNING, "dialog-warning"};
+        case MB_ICONASTERISK:
+            return {GTK_MESSAGE_INFO, "dialog-information"};
+        default:
+            return {GTK_MESSAGE_OTHER, nullptr};
+    }
+}
+
+struct Button {
+    const char* label;
+    int id;
+};
+
+// The buttons of each MB_TYPEMASK value, the default (first) one first; an unknown value is OK.
+std::vector<Button> ButtonsOf(UINT type) {
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            return {{"_OK", IDOK}, {"_Cancel", IDCANCEL}};
+        case MB_YESNO:
+            return {{"_Yes", IDYES}, {"_No", IDNO}};
+        default:
+            return {{"_OK", IDOK}};
+    }
+}
+
+void OnResponse(GtkDialog*, int response, gpointer data) {
+    const auto box = static_cast<HWND>(data);
+    if (!Find(box)) return;
+    if (response > 0) {
+        driver::ReportCommand(box, static_cast<UINT>(response));
+    } else if (response == GTK_RESPONSE_DELETE_EVENT) {
+        driver::ReportCloseRequest(box);
+    }
+}
+
+// GTK would destroy the dialog on its close request; the core decides and destroys it.
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
+
+// The type's icon beside the text, where Windows shows it.
+void AddIcon(GtkWidget* dialog, const char* iconName) {
+    if (!iconName) return;
+    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    GtkWidget* row = area ? gtk_widget_get_parent(area) : nullptr;
+    if (!row || !GTK_IS_BOX(row)) return;
+    GtkWidget* image = gtk_image_new_from_icon_name(iconName, GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(image, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(row), image, 0);
+    gtk_widget_show(image);
+}
+
+}  // namespace
+
+// Shows a message box for the core's box window, transient for (and modal to) its owner.
+void ShowMessageBox(HWND box, const driver::MessageBoxInfo& info) {
+    const Kind kind = KindOf(info.type);
+    const std::string text = DisplayText(info.text);
+    // Made from properties, not from a format: the text is shown exactly as given.
+    GtkWidget* dialog = GTK_WIDGET(g_object_new(GTK_TYPE_MESSAGE_DIALOG, "message-type", kind.type, "buttons",
+                                                GTK_BUTTONS_NONE, "use-markup", FALSE, "text", text.c_str(), nullptr));
+    TopLevel& t = Register(box, dialog);
+    t.messageBox = true;
+    GtkWindow* window = GTK_WINDOW(dialog);
+
+    const std::string caption = Utf8(info.caption);
+    gtk_window_set_title(window, caption.c_str());
+    // GTK names an alert after its type ("Information"); the caption is the box's name.
+    atk_object_set_name(gtk_widget_get_accessible(dialog), caption.c_str());
+    // A title bar of our own shows the caption even where no window manager draws one.
+    t.header = gtk_header_bar_new();
+    gtk_header_bar_set_title(GTK_HEADER_BAR(t.header), caption.c_str());
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(t.header), (info.type & MB_TYPEMASK) != MB_YESNO);
+    gtk_widget_show(t.header);
+    gtk_window_set_titlebar(window, t.header);
+
+    if (TopLevel* owner = Find(info.owner)) {
+        gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
+        gtk_window_set_modal(window, TRUE);
+    } else {
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    }
+    AddIcon(dialog, kind.iconName);
+    const std::vector<Button> buttons = ButtonsOf(info.type);
+    for (const Button& b : buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), b.label, b.id);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons.front().id);
+
+    g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), static_cast<gpointer>(box));
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(OnDelete), static_cast<gpointer>(box));
+    gtk_window_present(window);
+}
+
+}  // namespace gtk_driver

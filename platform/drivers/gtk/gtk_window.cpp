@@ -1,0 +1,394 @@
+// Top-level windows on GTK: a GtkWindow with a header bar as its title bar and a client area in
+// which the engine places its view. Everything the user does goes back through the inbound door.
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+#include "core.h"
+#include "gtk_private.h"
+#include "gtk_text.h"
+
+namespace gtk_driver {
+namespace {
+
+constexpr int kSmallIconSize = 16;
+constexpr int kIconSize = 32;
+
+std::unordered_map<HWND, std::unique_ptr<TopLevel>>& Registry() {
+    static std::unordered_map<HWND, std::unique_ptr<TopLevel>> registry;
+    return registry;
+}
+
+gpointer Data(HWND hwnd) { return static_cast<gpointer>(hwnd); }
+HWND Handle(gpointer data) { return static_cast<HWND>(data); }
+
+GtkWidget* TitleButton(const char* iconName, const char* styleClass, const char* accessibleName) {
+    GtkWidget* button = gtk_button_new_from_icon_name(iconName, GTK_ICON_SIZE_MENU);
+    gtk_widget_set_can_focus(button, FALSE);  // title-bar buttons are not in the tab order
+    gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
+    GtkStyleContext* style = gtk_widget_get_style_context(button);
+    gtk_style_context_add_class(style, "titlebutton");
+    gtk_style_context_add_class(style, styleClass);
+    atk_object_set_name(gtk_widget_get_accessible(button), accessibleName);
+    return button;
+}
+
+void UpdateMaximizeButton(TopLevel& t) {
+    if (!t.maximizeButton) return;
+    const bool zoomed = t.maximized || IsZoomed(t.hwnd);
+    gtk_button_set_image(GTK_BUTTON(t.maximizeButton),
+                         gtk_image_new_from_icon_name(zoomed ? "window-restore-symbolic" : "window-maximize-symbolic",
+                                                      GTK_ICON_SIZE_MENU));
+    atk_object_set_name(gtk_widget_get_accessible(t.maximizeButton), zoomed ? "Restore" : "Maximize");
+}
+
+void UpdateIcons(TopLevel& t) {
+    const HICON small = t.smallIcon ? t.smallIcon : t.bigIcon;
+    if (t.iconImage) {
+        if (GdkPixbuf* image = IconPixbuf(small, kSmallIconSize)) {
+            gtk_image_set_from_pixbuf(GTK_IMAGE(t.iconImage), image);
+            g_object_unref(image);
+        } else {
+            gtk_image_set_from_icon_name(GTK_IMAGE(t.iconImage), "open-menu-symbolic", GTK_ICON_SIZE_MENU);
+        }
+    }
+    // The window system picks the size it needs from the list: the small icon for lists and
+    // title bars, the big one (at its larger sizes too) for switchers and docks.
+    GList* list = nullptr;
+    const std::pair<HICON, int> sizes[] = {{small, 16}, {small, 24}, {t.bigIcon, 32}, {t.bigIcon, 48}, {t.bigIcon, 256}};
+    for (auto [icon, size] : sizes) {
+        if (GdkPixbuf* image = IconPixbuf(icon, size)) list = g_list_append(list, image);
+    }
+    gtk_window_set_icon_list(GTK_WINDOW(t.window), list);
+    g_list_free_full(list, g_object_unref);
+}
+
+// Signal handlers. Each looks its record up from the HWND it carries.
+
+// A click on the icon asks for the system menu, as SC_MOUSEMENU does on Windows.
+void OnSystemMenuButton(GtkButton*, gpointer data) {
+    TopLevel* t = Find(Handle(data));
+    if (!t) return;
+    RememberMenuTrigger(*t);
+    driver::ReportSysCommand(t->hwnd, SC_MOUSEMENU);
+}
+void OnMinimize(GtkButton*, gpointer data) { driver::ReportSysCommand(Handle(data), SC_MINIMIZE); }
+void OnMaximize(GtkButton*, gpointer data) {
+    driver::ReportSysCommand(Handle(data), IsZoomed(Handle(data)) ? SC_RESTORE : SC_MAXIMIZE);
+}
+void OnClose(GtkButton*, gpointer data) { driver::ReportSysCommand(Handle(data), SC_CLOSE); }
+
+// The window system's close request; GTK must not destroy the window itself: the core decides.
+gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+    TopLevel* t = Find(Handle(data));
+    if (t && t->enabled) driver::ReportCloseRequest(t->hwnd);
+    return TRUE;
+}
+
+void ReportOrigin(TopLevel& t) {
+    int x = 0, y = 0;
+    if (!ClientOrigin(t, &x, &y) || (x == t.lastX && y == t.lastY)) return;
+    t.lastX = x;
+    t.lastY = y;
+    driver::ReportMoved(t.hwnd, x, y);
+}
+
+gboolean OnConfigure(GtkWidget*, GdkEvent*, gpointer data) {
+    if (TopLevel* t = Find(Handle(data))) ReportOrigin(*t);
+    return FALSE;
+}
+
+// The container places its children at their own sizes; the canvas is stretched over all of it.
+// (The container has no window of its own: its children are placed in its parent's coordinates.)
+void OnClientAllocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+    TopLevel* t = Find(Handle(data));
+    if (!t) return;
+    GtkAllocation canvas{allocation->x, allocation->y, allocation->width, allocation->height};
+    gtk_widget_size_allocate(t->canvas, &canvas);
+    if (allocation->width != t->lastWidth || allocation->height != t->lastHeight) {
+        t->lastWidth = allocation->width;
+        t->lastHeight = allocation->height;
+        driver::ReportClientSize(t->hwnd, allocation->width, allocation->height);
+    }
+    ReportOrigin(*t);
+}
+
+gboolean OnCanvasDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    if (Find(Handle(data))) driver::ReportPaint(Handle(data), cr);
+    return FALSE;
+}
+
+gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    TopLevel* t = Find(Handle(data));
+    if (!t) return FALSE;
+    const auto changed = event->changed_mask;
+    if (!(changed & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED))) return FALSE;
+    const auto state = event->new_window_state;
+    t->maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    const bool iconic = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    const int shown = iconic ? SW_SHOWMINIMIZED : t->maximized ? SW_SHOWMAXIMIZED : SW_RESTORE;
+    // The core's own requests come back here too; only a change it does not know is news.
+    const int known = IsIconic(t->hwnd) ? SW_SHOWMINIMIZED : IsZoomed(t->hwnd) ? SW_SHOWMAXIMIZED : SW_RESTORE;
+    if (shown != known) driver::ReportShowState(t->hwnd, shown);
+    UpdateMaximizeButton(*t);
+    return FALSE;
+}
+
+gboolean OnFocusChange(GtkWidget*, GdkEventFocus* event, gpointer data) {
+    TopLevel* t = Find(Handle(data));
+    const bool active = event->in != 0;
+    if (t && t->active != active) {
+        t->active = active;
+        driver::ReportActivated(t->hwnd, active);
+    }
+    return FALSE;
+}
+
+void BuildTitleBar(TopLevel& t) {
+    t.header = gtk_header_bar_new();
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(t.header), FALSE);
+    const gpointer data = Data(t.hwnd);
+    if (t.style & WS_SYSMENU) {
+        t.iconImage = gtk_image_new();
+        t.iconButton = gtk_button_new();
+        gtk_button_set_image(GTK_BUTTON(t.iconButton), t.iconImage);
+        gtk_button_set_relief(GTK_BUTTON(t.iconButton), GTK_RELIEF_NONE);
+        gtk_widget_set_can_focus(t.iconButton, FALSE);
+        gtk_widget_set_valign(t.iconButton, GTK_ALIGN_CENTER);
+        atk_object_set_name(gtk_widget_get_accessible(t.iconButton), "System menu");
+        g_signal_connect(t.iconButton, "clicked", G_CALLBACK(OnSystemMenuButton), data);
+        gtk_header_bar_pack_start(GTK_HEADER_BAR(t.header), t.iconButton);
+
+        // Packed from the right edge: close, then maximise, then minimise.
+        t.closeButton = TitleButton("window-close-symbolic", "close", "Close");
+        g_signal_connect(t.closeButton, "clicked", G_CALLBACK(OnClose), data);
+        gtk_header_bar_pack_end(GTK_HEADER_BAR(t.header), t.closeButton);
+        if (t.style & WS_MAXIMIZEBOX) {
+            t.maximizeButton = TitleButton("window-maximize-symbolic", "maximize", "Maximize");
+            g_signal_connect(t.maximizeButton, "clicked", G_CALLBACK(OnMaximize), data);
+            gtk_header_bar_pack_end(GTK_HEADER_BAR(t.header), t.maximizeButton);
+        }
+        if (t.style & WS_MINIMIZEBOX) {
+            t.minimizeButton = TitleButton("window-minimize-symbolic", "minimize", "Minimize");
+            g_signal_connect(t.minimizeButton, "clicked", G_CALLBACK(OnMinimize), data);
+            gtk_header_bar_pack_end(GTK_HEADER_BAR(t.header), t.minimizeButton);
+        }
+    }
+    gtk_widget_show_all(t.header);
+    gtk_window_set_titlebar(GTK_WINDOW(t.window), t.header);
+}
+
+// Places the frame where the core has it and sizes the client area.
+void Place(TopLevel& t, const RECT& clientRect) {
+    const int width = std::max<int>(clientRect.right - clientRect.left, 1);
+    const int height = std::max<int>(clientRect.bottom - clientRect.top, 1);
+    // A window that cannot be resized takes its size from its content's request.
+    if (!(t.style & WS_THICKFRAME)) gtk_widget_set_size_request(t.client, width, height);
+    gtk_window_resize(GTK_WINDOW(t.window), width, height);
+    if (const win32::Window* w = win32::FromHandle(t.hwnd)) {
+        gtk_window_move(GTK_WINDOW(t.window), std::max<int>(w->windowRect.left, 0), std::max<int>(w->windowRect.top, 0));
+    }
+}
+
+// Without a window manager nobody maximises or restores the window: it takes the geometry the
+// core gave it instead, once the core has applied it.
+gboolean FollowCoreGeometry(gpointer data) {
+    TopLevel* t = Find(Handle(data));
+    const win32::Window* w = t ? win32::FromHandle(t->hwnd) : nullptr;
+    if (w && !(w->style & WS_MINIMIZE)) {
+        t->lastWidth = w->clientRect.right - w->clientRect.left;
+        t->lastHeight = w->clientRect.bottom - w->clientRect.top;
+        Place(*t, w->clientRect);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+TopLevel* Find(HWND hwnd) {
+    auto it = Registry().find(hwnd);
+    return it == Registry().end() ? nullptr : it->second.get();
+}
+
+TopLevel* FindByWidget(GtkWidget* toplevel) {
+    for (auto& [hwnd, t] : Registry())
+        if (t->window == toplevel) return t.get();
+    return nullptr;
+}
+
+TopLevel& Register(HWND hwnd, GtkWidget* window) {
+    auto& slot = Registry()[hwnd];
+    slot = std::make_unique<TopLevel>();
+    slot->hwnd = hwnd;
+    slot->window = window;
+    return *slot;
+}
+
+GtkWidget* Unregister(HWND hwnd) {
+    auto it = Registry().find(hwnd);
+    if (it == Registry().end()) return nullptr;
+    std::unique_ptr<TopLevel> t = std::move(it->second);
+    Registry().erase(it);
+    GtkWidget* widgets[] = {t->window, t->iconButton, t->minimizeButton, t->maximizeButton,
+                            t->closeButton, t->client, t->canvas};
+    for (GtkWidget* widget : widgets)
+        if (widget) g_signal_handlers_disconnect_by_data(widget, Data(hwnd));
+    CloseSystemMenu(*t);
+    SetCapture(hwnd, false);
+    return t->window;
+}
+
+// Makes the hidden GtkWindow that mirrors a new top-level window.
+void CreateTopLevel(HWND hwnd, const driver::TopLevelInfo& info) {
+    TopLevel& t = Register(hwnd, gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    t.style = info.style;
+    t.exStyle = info.exStyle;
+    GtkWindow* window = GTK_WINDOW(t.window);
+    const gpointer data = Data(hwnd);
+
+    BuildTitleBar(t);
+    gtk_window_set_resizable(window, (info.style & WS_THICKFRAME) != 0);
+    // Unowned windows are in the taskbar, as on Windows; owned ones only when they ask.
+    gtk_window_set_skip_taskbar_hint(window, info.owner && !(info.exStyle & WS_EX_APPWINDOW));
+    if (TopLevel* owner = Find(info.owner)) gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
+
+    t.client = gtk_fixed_new();
+    t.canvas = gtk_drawing_area_new();
+    gtk_fixed_put(GTK_FIXED(t.client), t.canvas, 0, 0);
+    gtk_container_add(GTK_CONTAINER(t.window), t.client);
+    gtk_widget_show_all(t.client);
+
+    g_signal_connect(t.window, "delete-event", G_CALLBACK(OnDeleteEvent), data);
+    g_signal_connect(t.window, "configure-event", G_CALLBACK(OnConfigure), data);
+    g_signal_connect(t.window, "window-state-event", G_CALLBACK(OnWindowState), data);
+    g_signal_connect(t.window, "focus-in-event", G_CALLBACK(OnFocusChange), data);
+    g_signal_connect(t.window, "focus-out-event", G_CALLBACK(OnFocusChange), data);
+    g_signal_connect_after(t.client, "size-allocate", G_CALLBACK(OnClientAllocate), data);
+    g_signal_connect(t.canvas, "draw", G_CALLBACK(OnCanvasDraw), data);
+    ConnectInput(t);
+
+    Place(t, info.clientRect);
+}
+
+// Destroys the mirror of a window the core has destroyed; message boxes go from an idle callback
+// so that GTK never destroys a dialog inside one of its own signals.
+void DestroyTopLevel(HWND hwnd) {
+    const bool messageBox = Find(hwnd) && Find(hwnd)->messageBox;
+    GtkWidget* window = Unregister(hwnd);
+    if (!window) return;
+    if (!messageBox) {
+        gtk_widget_destroy(window);
+        return;
+    }
+    gtk_widget_hide(window);
+    g_idle_add(
+        [](gpointer widget) -> gboolean {
+            gtk_widget_destroy(GTK_WIDGET(widget));
+            return G_SOURCE_REMOVE;
+        },
+        window);
+}
+
+// Mirrors a show state: hidden, normal, minimised, maximised or restored.
+void ShowTopLevel(HWND hwnd, int showCommand) {
+    TopLevel* t = Find(hwnd);
+    if (!t) return;
+    GtkWindow* window = GTK_WINDOW(t->window);
+    switch (showCommand) {
+        case SW_HIDE:
+            gtk_widget_hide(t->window);
+            return;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+            gtk_window_iconify(window);
+            gtk_widget_show(t->window);
+            break;
+        case SW_SHOWMAXIMIZED:
+            gtk_window_maximize(window);
+            gtk_widget_show(t->window);
+            break;
+        case SW_RESTORE:
+            // From minimised the window system returns to the state before; the core says
+            // whether that was maximised.
+            gtk_window_deiconify(window);
+            if (!IsZoomed(hwnd)) gtk_window_unmaximize(window);
+            gtk_widget_show(t->window);
+            break;
+        default:
+            gtk_widget_show(t->window);
+            break;
+    }
+    if (showCommand != SW_SHOWMINIMIZED && showCommand != SW_MINIMIZE && !HasWindowManager())
+        g_idle_add_full(G_PRIORITY_HIGH_IDLE, FollowCoreGeometry, Data(hwnd), nullptr);
+    UpdateMaximizeButton(*t);
+}
+
+// The core moved or sized the window: the GTK window follows.
+void SetClientRect(HWND hwnd, const RECT& clientRect) {
+    TopLevel* t = Find(hwnd);
+    if (!t) return;
+    // Our own request is not news to the core when the allocation comes back.
+    t->lastWidth = clientRect.right - clientRect.left;
+    t->lastHeight = clientRect.bottom - clientRect.top;
+    Place(*t, clientRect);
+}
+
+// Shows the caption in the header bar and gives it to the window system (taskbar, AT-SPI name).
+void SetCaption(HWND hwnd, const std::wstring& caption) {
+    TopLevel* t = Find(hwnd);
+    if (!t) return;
+    const std::string title = Utf8(caption);
+    gtk_window_set_title(GTK_WINDOW(t->window), title.c_str());
+    if (t->header && GTK_IS_HEADER_BAR(t->header)) gtk_header_bar_set_title(GTK_HEADER_BAR(t->header), title.c_str());
+}
+
+// Sets the big or small icon: the window system's icon list and the system menu button.
+void SetIcon(HWND hwnd, int which, HICON icon) {
+    TopLevel* t = Find(hwnd);
+    if (!t) return;
+    (which == ICON_BIG ? t->bigIcon : t->smallIcon) = icon;
+    UpdateIcons(*t);
+}
+
+// A disabled window (the owner of an open modal box) takes no input; its buttons show it.
+void SetEnabled(HWND hwnd, bool enabled) {
+    TopLevel* t = Find(hwnd);
+    if (!t) return;
+    t->enabled = enabled;
+    GtkWidget* widgets[] = {t->iconButton, t->minimizeButton, t->maximizeButton, t->closeButton, t->client};
+    for (GtkWidget* widget : widgets)
+        if (widget) gtk_widget_set_sensitive(widget, enabled);
+}
+
+// Asks GTK for a draw of the client area; the draw handler reports WM_PAINT.
+void Invalidate(HWND hwnd) {
+    if (TopLevel* t = Find(hwnd); t && t->canvas) gtk_widget_queue_draw(t->canvas);
+}
+
+// The GtkFixed in which the engine places its view.
+void* NativeClientArea(HWND hwnd) {
+    TopLevel* t = Find(hwnd);
+    return t ? static_cast<void*>(t->client) : nullptr;
+}
+
+GdkPixbuf* IconPixbuf(HICON icon, int size) {
+    GdkPixbuf* image = icon ? win32::IconImage(icon, size) : nullptr;
+    if (!image) return nullptr;
+    if (gdk_pixbuf_get_width(image) == size && gdk_pixbuf_get_height(image) == size)
+        return static_cast<GdkPixbuf*>(g_object_ref(image));
+    return gdk_pixbuf_scale_simple(image, size, size, GDK_INTERP_BILINEAR);
+}
+
+// Draws the icon at the system icon size on the cairo context of the paint in progress.
+void DrawIcon(void* nativeContext, int x, int y, HICON icon) {
+    auto* cr = static_cast<cairo_t*>(nativeContext);
+    GdkPixbuf* image = cr ? IconPixbuf(icon, kIconSize) : nullptr;
+    if (!image) return;
+    cairo_save(cr);
+    gdk_cairo_set_source_pixbuf(cr, image, x, y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    g_object_unref(image);
+}
+
+}  // namespace gtk_driver

@@ -1,0 +1,81 @@
+// Process-wide services: debugger output, common controls, restart registration, last error and
+// the layer's own diagnostics and text conversion.
+#include "core.h"
+
+#include <glib.h>
+
+#include <cstdio>
+
+namespace win32 {
+
+void Diagnostic(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+std::string ToUtf8(const std::wstring& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) {
+        auto c = static_cast<uint32_t>(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        char buf[6];
+        out.append(buf, g_unichar_to_utf8(c, buf));
+    }
+    return out;
+}
+
+std::wstring FromUtf8(const std::string& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        gunichar c = g_utf8_get_char_validated(p, end - p);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            out.push_back(L'\uFFFD');
+            ++p;
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(c));
+        p = g_utf8_next_char(p);
+    }
+    return out;
+}
+
+RestartRegistration& Restart() {
+    static RestartRegistration registration;
+    return registration;
+}
+
+}  // namespace win32
+
+namespace {
+thread_local DWORD g_lastError = 0;
+}
+
+DWORD WINAPI GetLastError() { return g_lastError; }
+void WINAPI SetLastError(DWORD code) { g_lastError = code; }
+DWORD WINAPI GetCurrentThreadId() { return 1; }
+
+// The debugger output of this platform is standard error: one line per call.
+void WINAPI OutputDebugStringW(LPCWSTR text) {
+    if (!text) return;
+    std::string line = win32::ToUtf8(text);
+    if (line.empty() || line.back() != '\n') line.push_back('\n');
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+// Every control class this layer has is always available; the request is recorded.
+BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc) {
+    if (!icc || icc->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
+    return TRUE;
+}
+
+// There is no restart manager here: the registration is recorded, nothing restarts the program.
+HRESULT WINAPI RegisterApplicationRestart(LPCWSTR commandLine, DWORD flags) {
+    if (commandLine && std::wcslen(commandLine) > 1024) return E_INVALIDARG;
+    auto& r = win32::Restart();
+    r.registered = true;
+    r.commandLine = commandLine ? commandLine : L"";
+    r.flags = flags;
+    return S_OK;
+}

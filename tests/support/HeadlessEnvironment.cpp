@@ -1,0 +1,9 @@
+// Installs the headless driver before any test runs.
+#include "drivers/driver.h"
+
+namespace {
+const bool g_installed = [] {
+    driver::Install(&driver::LinkedDriver());
+    return true;
+}();
+}  // namespace
