@@ -1,11 +1,14 @@
 // The main dialog: initialisation, the About box, minimised painting, sizing and posted tasks.
 #include "TessalyAppDlg.h"
 
+#include "HtmlViewComponent.h"
 #include "TessalyApp.h"
 #include "TessalyAppConfig.h"
 
 #include <map>
 #include <memory>
+
+using namespace Microsoft::WRL;
 
 CTessalyAppDlg::CTessalyAppDlg(CWnd* pParent /*=nullptr*/)
     : CDialog(IDD_TESSALYAPP_DIALOG, pParent), m_modeId(0), m_reserved(0) {
@@ -50,6 +53,8 @@ BOOL CTessalyAppDlg::OnInitDialog() {
     SetIcon(m_appIcon, TRUE);
     SetIcon(m_appIcon, FALSE);
 
+    StartBrowser();
+
     return TRUE;
 }
 
@@ -91,7 +96,131 @@ void CTessalyAppDlg::OnPaint() {
 // The cursor shown while the minimised window is dragged.
 HCURSOR CTessalyAppDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_appIcon); }
 
-void CTessalyAppDlg::OnSize(UINT, int, int) {}
+void CTessalyAppDlg::OnSize(UINT, int, int) { LayoutComponents(); }
+
+// The browser: environment, then controller and web view, then the start page.
+void CTessalyAppDlg::StartBrowser() {
+    ReleaseBrowser();
+    m_compositionDevice = nullptr;
+
+    auto options = Make<CoreWebView2EnvironmentOptionsBaseClass>();
+    if (!options) {
+        ShowEnvironmentError();
+        return;
+    }
+    options->put_AllowSingleSignOnUsingOSPrimaryAccount(FALSE);
+
+    HRESULT hr = CreateCoreWebView2EnvironmentWithOptions(
+        nullptr, nullptr, options.Get(),
+        Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(this, &CTessalyAppDlg::OnEnvironmentCreated)
+            .Get());
+    if (FAILED(hr)) {
+        if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
+            TRACE(L"Couldn't find Microsoft Edge Browser installation. Do you have a version installed that is compatible with this ");
+        } else {
+            ShowEnvironmentError();
+        }
+    }
+}
+
+void CTessalyAppDlg::ReleaseBrowser() {
+    if (m_browserController) {
+        m_browserController->Close();
+        m_browserController = nullptr;
+        m_browserView = nullptr;
+    }
+    m_environment = nullptr;
+}
+
+HRESULT CTessalyAppDlg::OnEnvironmentCreated(HRESULT, ICoreWebView2Environment* environment) {
+    // A creation that failed brings no environment: report it as a failed start and stay without
+    // a browser.
+    if (!environment) {
+        ShowEnvironmentError();
+        return S_OK;
+    }
+    m_environment = environment;
+    m_environment->CreateCoreWebView2Controller(
+        GetSafeHwnd(),
+        Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(this, &CTessalyAppDlg::OnControllerCreated)
+            .Get());
+    return S_OK;
+}
+
+HRESULT CTessalyAppDlg::OnControllerCreated(HRESULT result, ICoreWebView2Controller* controller) {
+    if (result != S_OK || !controller) {
+        TRACE(L"Failed to create webview");
+        return S_OK;
+    }
+    m_browserController = controller;
+
+    ComPtr<ICoreWebView2> coreWebView2;
+    m_browserController->get_CoreWebView2(&coreWebView2);
+    if (!coreWebView2) {
+        // A controller without a web view can show nothing: give it back, as after a failure.
+        TRACE(L"Failed to create webview");
+        m_browserController->Close();
+        m_browserController = nullptr;
+        return S_OK;
+    }
+    m_browserView = coreWebView2;
+
+    const bool modeFlag = m_modeId == 195;
+    AddComponent<CHtmlViewComponent>(this, m_compositionDevice.Get(), modeFlag);
+
+    EventRegistrationToken token;
+    m_browserView->add_WebMessageReceived(
+        Callback<ICoreWebView2WebMessageReceivedEventHandler>(this, &CTessalyAppDlg::OnWebMessage).Get(), &token);
+
+    if (m_browserView->Navigate(TESSALY_START_PAGE) == S_OK) {
+        TRACE(L"Web Page Opened Successfully");
+        LayoutComponents();
+    }
+    return S_OK;
+}
+
+void CTessalyAppDlg::ShowEnvironmentError() {
+    ::MessageBoxW(nullptr, L"Failed to create webview environment", L"\u00A1Hola, mundo!", MB_OK | MB_ICONINFORMATION);
+}
+
+// A page's string message is shown in a message box; anything else is not.
+HRESULT CTessalyAppDlg::OnWebMessage(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    LPWSTR pwStr = nullptr;
+    const HRESULT hr = args ? args->TryGetWebMessageAsString(&pwStr) : E_POINTER;
+    if (FAILED(hr) || pwStr == nullptr) {
+        CoTaskMemFree(pwStr);
+        return S_OK;
+    }
+    CString receivedMessage(pwStr);
+    CoTaskMemFree(pwStr);
+    if (receivedMessage.IsEmpty()) return S_OK;
+    AfxMessageBox(L"This message came from Javascript : " + receivedMessage, MB_OK);
+    return S_OK;
+}
+
+// The view component gets the client rectangle as its available bounds.
+void CTessalyAppDlg::LayoutComponents() {
+    RECT availableBounds = {};
+    GetClientRect(&availableBounds);
+    if (auto* view = FindComponent<CHtmlViewComponent>()) view->SetViewBounds(availableBounds);
+}
+
+// The composition module's entry point, looked up once it can be found.
+namespace {
+PFN_DCompositionCreateDevice2 g_createDevice2 = nullptr;
+}
+
+HRESULT CTessalyAppDlg::CreateCompositionDevice(IUnknown* renderingDevice, REFIID iid, void** device) {
+    HRESULT hr = E_FAIL;
+    if (!g_createDevice2) {
+        if (HMODULE module = LoadLibraryExW(L"dcomp.dll", nullptr, 0)) {
+            FARPROC proc = GetProcAddress(module, "DCompositionCreateDevice2");
+            g_createDevice2 = reinterpret_cast<PFN_DCompositionCreateDevice2>(reinterpret_cast<void*>(proc));
+        }
+    }
+    if (g_createDevice2) hr = g_createDevice2(renderingDevice, iid, device);
+    return hr;
+}
 
 // Posted tasks. Each heap copy is known here until it has run, so that only our own copies are
 // run and a window destroyed with tasks still queued frees them.

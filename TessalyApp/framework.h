@@ -6,3 +6,7 @@
 #include <afxcontrolbars.h> // shell manager and visual managers
 #include <commctrl.h>
 #include <objbase.h>
+#include <WebView2.h>
+#include <WebView2EnvironmentOptions.h>
+#include <dcomp.h>
+#include <wrl.h>

@@ -115,7 +115,7 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE, DWORD) {
         void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             Diagnostic(std::string("LoadLibraryExW: ") + dlerror());
-            SetLastError(193);  // ERROR_BAD_EXE_FORMAT
+            SetLastError(ERROR_BAD_EXE_FORMAT);
             return nullptr;
         }
         g_loaded.push_back(HINSTANCE__{library, path, 1});

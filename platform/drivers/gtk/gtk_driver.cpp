@@ -8,7 +8,9 @@
 namespace gtk_driver {
 namespace {
 
-bool IsSet(const char* value) { return value && *value; }
+bool IsSet(const char* value) {
+    return value && *value;
+}
 
 // Connects to the display GTK finds (Wayland or X11), after naming the program with its
 // application id so that the window system matches its windows with the desktop entry and icon.
@@ -31,28 +33,15 @@ bool Open(std::string* whyNot) {
 }
 
 const driver::Driver kGtkDriver{
-    "gtk",
-    Open,
-    CreateTopLevel,
-    DestroyTopLevel,
-    ShowTopLevel,
-    SetClientRect,
-    SetCaption,
-    SetIcon,
-    SetEnabled,
-    Invalidate,
-    ShowMessageBox,
-    ShowSystemMenu,
-    BeginMoveSize,
-    SetCapture,
-    NativeClientArea,
-    GetCursorPos,
-    CanMoveSize,
-    DrawIcon,
+    "gtk",         Open,       CreateTopLevel,   DestroyTopLevel, ShowTopLevel,   SetClientRect,
+    SetCaption,    SetIcon,    SetEnabled,       Invalidate,      ShowMessageBox, ShowSystemMenu,
+    BeginMoveSize, SetCapture, NativeClientArea, GetCursorPos,    CanMoveSize,    DrawIcon,
 };
 
 }  // namespace
 }  // namespace gtk_driver
 
 // The program's driver: GTK 3.
-const driver::Driver& driver::LinkedDriver() { return gtk_driver::kGtkDriver; }
+const driver::Driver& driver::LinkedDriver() {
+    return gtk_driver::kGtkDriver;
+}

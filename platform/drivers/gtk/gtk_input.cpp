@@ -22,7 +22,9 @@ constexpr WPARAM kMiddleButton = 0x0010;
 
 HWND g_captured = nullptr;
 
-HWND Handle(gpointer data) { return static_cast<HWND>(data); }
+HWND Handle(gpointer data) {
+    return static_cast<HWND>(data);
+}
 
 UINT VirtualKey(guint keyval) {
     switch (keyval) {
@@ -51,7 +53,8 @@ UINT VirtualKey(guint keyval) {
 // Whether a child widget of the client area (the engine's web view) has the keyboard focus.
 bool ChildHasFocus(const TopLevel& t) {
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(t.window));
-    return focus && t.client && focus != t.client && focus != t.canvas && gtk_widget_is_ancestor(focus, t.client);
+    return focus && t.client && focus != t.client && focus != t.canvas &&
+           gtk_widget_is_ancestor(focus, t.client);
 }
 
 // Keys go to the page while the page has the focus; only the window's own shortcuts are taken
@@ -63,7 +66,8 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
     const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
     const bool control = (event->state & GDK_CONTROL_MASK) != 0;
     const bool alt = (event->state & GDK_MOD1_MASK) != 0;
-    const bool windowShortcut = (alt && (key == VK_SPACE || key == VK_F4)) || (key == VK_F1 && !shift && !control && !alt);
+    const bool windowShortcut =
+        (alt && (key == VK_SPACE || key == VK_F4)) || (key == VK_F1 && !shift && !control && !alt);
     if (!windowShortcut && ChildHasFocus(*t)) return FALSE;
     if (alt && key == VK_SPACE) RememberMenuTrigger(*t);
     driver::ReportKey(t->hwnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, shift, control, alt);
@@ -137,8 +141,8 @@ GdkDevice* Pointer() {
 void ConnectInput(TopLevel& t) {
     const gpointer data = static_cast<gpointer>(t.hwnd);
     g_signal_connect(t.window, "key-press-event", G_CALLBACK(OnKeyPress), data);
-    gtk_widget_add_events(t.canvas, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                                        GDK_LEAVE_NOTIFY_MASK);
+    gtk_widget_add_events(t.canvas, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                        GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(t.window, "button-press-event", G_CALLBACK(OnButton), data);
     g_signal_connect(t.window, "button-release-event", G_CALLBACK(OnButton), data);
     g_signal_connect(t.window, "motion-notify-event", G_CALLBACK(OnMotion), data);
@@ -173,8 +177,8 @@ void SetCapture(HWND hwnd, bool captured) {
     GdkWindow* window = t ? gtk_widget_get_window(t->window) : nullptr;
     if (!window) return;
     GdkEvent* trigger = gtk_get_current_event();
-    const GdkGrabStatus status =
-        gdk_seat_grab(seat, window, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, trigger, nullptr, nullptr);
+    const GdkGrabStatus status = gdk_seat_grab(seat, window, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr,
+                                               trigger, nullptr, nullptr);
     if (trigger) gdk_event_free(trigger);
     // A window that is not on screen cannot grab; the core still keeps its capture state.
     g_captured = status == GDK_GRAB_SUCCESS ? hwnd : nullptr;
@@ -212,8 +216,9 @@ bool HasWindowManager() {
     if (!display) return false;
 #ifdef GDK_WINDOWING_X11
     if (GDK_IS_X11_DISPLAY(display))
-        return gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(display),
-                                                   gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"));
+        return gdk_x11_screen_supports_net_wm_hint(
+            gdk_display_get_default_screen(display),
+            gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"));
 #endif
     return true;
 }
@@ -238,8 +243,9 @@ bool BeginMoveSize(HWND hwnd, UINT command) {
                                           GDK_WINDOW_EDGE_NORTH_EAST, GDK_WINDOW_EDGE_SOUTH,
                                           GDK_WINDOW_EDGE_SOUTH_WEST, GDK_WINDOW_EDGE_SOUTH_EAST};
     const UINT edge = command & 0xF;
-    gtk_window_begin_resize_drag(GTK_WINDOW(t->window), edge >= 1 && edge <= 8 ? edges[edge - 1] : GDK_WINDOW_EDGE_SOUTH_EAST,
-                                 0, x, y, time);
+    gtk_window_begin_resize_drag(GTK_WINDOW(t->window),
+                                 edge >= 1 && edge <= 8 ? edges[edge - 1] : GDK_WINDOW_EDGE_SOUTH_EAST, 0, x,
+                                 y, time);
     return true;
 }
 

@@ -14,10 +14,11 @@ constexpr const char* kCommandKey = "tessaly-command";
 std::wstring ItemText(HMENU menu, int position) {
     std::vector<WCHAR> buffer(256);
     for (;;) {
-        const int n = GetMenuStringW(menu, static_cast<UINT>(position), buffer.data(), static_cast<int>(buffer.size()),
-                                     MF_BYPOSITION);
+        const int n = GetMenuStringW(menu, static_cast<UINT>(position), buffer.data(),
+                                     static_cast<int>(buffer.size()), MF_BYPOSITION);
         if (n <= 0) return {};
-        if (static_cast<size_t>(n) + 1 < buffer.size()) return std::wstring(buffer.data(), static_cast<size_t>(n));
+        if (static_cast<size_t>(n) + 1 < buffer.size())
+            return std::wstring(buffer.data(), static_cast<size_t>(n));
         buffer.resize(buffer.size() * 2);  // the text may have been cut: read it again, whole
     }
 }
@@ -86,7 +87,9 @@ void OnMenuDeactivate(GtkMenuShell* menu, gpointer data) {
 
 }  // namespace
 
-void RememberMenuTrigger(TopLevel& t) { t.menuTrigger.reset(gtk_get_current_event()); }
+void RememberMenuTrigger(TopLevel& t) {
+    t.menuTrigger.reset(gtk_get_current_event());
+}
 
 void CloseSystemMenu(TopLevel& t) {
     if (!t.menu) return;
@@ -109,8 +112,8 @@ void ShowSystemMenu(HWND hwnd, HMENU menu) {
     if (!trigger) trigger = std::move(t->menuTrigger);
     t->menuTrigger.reset();
     if (t->iconButton && gtk_widget_get_mapped(t->iconButton)) {
-        gtk_menu_popup_at_widget(GTK_MENU(t->menu), t->iconButton, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST,
-                                 trigger.get());
+        gtk_menu_popup_at_widget(GTK_MENU(t->menu), t->iconButton, GDK_GRAVITY_SOUTH_WEST,
+                                 GDK_GRAVITY_NORTH_WEST, trigger.get());
     } else {
         gtk_menu_popup_at_widget(GTK_MENU(t->menu), t->window, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
                                  trigger.get());

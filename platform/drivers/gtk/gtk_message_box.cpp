@@ -1,6 +1,7 @@
 // Message boxes on GTK: a GtkMessageDialog (an alert to assistive technologies) whose text is
 // always plain and never longer than a label can lay out at once. The buttons report WM_COMMAND;
 // the core ends the box and destroys it.
+#include <algorithm>
 #include <vector>
 
 #include "core.h"
@@ -58,7 +59,9 @@ void OnResponse(GtkDialog*, int response, gpointer data) {
 }
 
 // GTK would destroy the dialog on its close request; the core decides and destroys it.
-gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer) {
+    return TRUE;
+}
 
 // The type's icon beside the text, where Windows shows it.
 void AddIcon(GtkWidget* dialog, const char* iconName) {
@@ -73,15 +76,56 @@ void AddIcon(GtkWidget* dialog, const char* iconName) {
     gtk_widget_show(image);
 }
 
+int MaxTextHeight() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle area{0, 0, 0, 800};
+    if (monitor) gdk_monitor_get_workarea(monitor, &area);
+    return std::max(area.height * 3 / 5, 120);
+}
+
+// The text goes in a plain label of our own that scrolls when it is taller than most of the
+// screen: a box whose buttons are below the screen's edge cannot be answered. The dialog's own
+// labels (whose primary text is bold and may be markup) stay empty and hidden.
+void AddText(GtkWidget* dialog, const std::string& text) {
+    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    GList* own = gtk_container_get_children(GTK_CONTAINER(area));
+    for (GList* child = own; child; child = child->next) {
+        gtk_widget_set_no_show_all(GTK_WIDGET(child->data), TRUE);
+        gtk_widget_hide(GTK_WIDGET(child->data));
+    }
+    g_list_free(own);
+
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_text(GTK_LABEL(label), text.c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
+
+    GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(scroll);
+    gtk_scrolled_window_set_policy(scrolled, GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_width(scrolled, TRUE);
+    gtk_scrolled_window_set_propagate_natural_height(scrolled, TRUE);
+    gtk_scrolled_window_set_max_content_height(scrolled, MaxTextHeight());
+    gtk_container_add(GTK_CONTAINER(scroll), label);
+    gtk_box_pack_start(GTK_BOX(area), scroll, TRUE, TRUE, 0);
+    gtk_widget_show_all(scroll);
+}
+
 }  // namespace
 
 // Shows a message box for the core's box window, transient for (and modal to) its owner.
 void ShowMessageBox(HWND box, const driver::MessageBoxInfo& info) {
     const Kind kind = KindOf(info.type);
     const std::string text = DisplayText(info.text);
-    // Made from properties, not from a format: the text is shown exactly as given.
+    // Made from properties, not from a format, and the text set as plain text: it is shown
+    // exactly as given, never read as markup or as a format.
     GtkWidget* dialog = GTK_WIDGET(g_object_new(GTK_TYPE_MESSAGE_DIALOG, "message-type", kind.type, "buttons",
-                                                GTK_BUTTONS_NONE, "use-markup", FALSE, "text", text.c_str(), nullptr));
+                                                GTK_BUTTONS_NONE, "use-markup", FALSE, nullptr));
     TopLevel& t = Register(box, dialog);
     t.messageBox = true;
     GtkWindow* window = GTK_WINDOW(dialog);
@@ -104,6 +148,7 @@ void ShowMessageBox(HWND box, const driver::MessageBoxInfo& info) {
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     }
     AddIcon(dialog, kind.iconName);
+    AddText(dialog, text);
     const std::vector<Button> buttons = ButtonsOf(info.type);
     for (const Button& b : buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), b.label, b.id);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons.front().id);

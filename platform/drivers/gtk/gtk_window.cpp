@@ -19,8 +19,12 @@ std::unordered_map<HWND, std::unique_ptr<TopLevel>>& Registry() {
     return registry;
 }
 
-gpointer Data(HWND hwnd) { return static_cast<gpointer>(hwnd); }
-HWND Handle(gpointer data) { return static_cast<HWND>(data); }
+gpointer Data(HWND hwnd) {
+    return static_cast<gpointer>(hwnd);
+}
+HWND Handle(gpointer data) {
+    return static_cast<HWND>(data);
+}
 
 GtkWidget* TitleButton(const char* iconName, const char* styleClass, const char* accessibleName) {
     GtkWidget* button = gtk_button_new_from_icon_name(iconName, GTK_ICON_SIZE_MENU);
@@ -36,9 +40,10 @@ GtkWidget* TitleButton(const char* iconName, const char* styleClass, const char*
 void UpdateMaximizeButton(TopLevel& t) {
     if (!t.maximizeButton) return;
     const bool zoomed = t.maximized || IsZoomed(t.hwnd);
-    gtk_button_set_image(GTK_BUTTON(t.maximizeButton),
-                         gtk_image_new_from_icon_name(zoomed ? "window-restore-symbolic" : "window-maximize-symbolic",
-                                                      GTK_ICON_SIZE_MENU));
+    gtk_button_set_image(
+        GTK_BUTTON(t.maximizeButton),
+        gtk_image_new_from_icon_name(zoomed ? "window-restore-symbolic" : "window-maximize-symbolic",
+                                     GTK_ICON_SIZE_MENU));
     atk_object_set_name(gtk_widget_get_accessible(t.maximizeButton), zoomed ? "Restore" : "Maximize");
 }
 
@@ -55,7 +60,8 @@ void UpdateIcons(TopLevel& t) {
     // The window system picks the size it needs from the list: the small icon for lists and
     // title bars, the big one (at its larger sizes too) for switchers and docks.
     GList* list = nullptr;
-    const std::pair<HICON, int> sizes[] = {{small, 16}, {small, 24}, {t.bigIcon, 32}, {t.bigIcon, 48}, {t.bigIcon, 256}};
+    const std::pair<HICON, int> sizes[] = {
+        {small, 16}, {small, 24}, {t.bigIcon, 32}, {t.bigIcon, 48}, {t.bigIcon, 256}};
     for (auto [icon, size] : sizes) {
         if (GdkPixbuf* image = IconPixbuf(icon, size)) list = g_list_append(list, image);
     }
@@ -72,11 +78,15 @@ void OnSystemMenuButton(GtkButton*, gpointer data) {
     RememberMenuTrigger(*t);
     driver::ReportSysCommand(t->hwnd, SC_MOUSEMENU);
 }
-void OnMinimize(GtkButton*, gpointer data) { driver::ReportSysCommand(Handle(data), SC_MINIMIZE); }
+void OnMinimize(GtkButton*, gpointer data) {
+    driver::ReportSysCommand(Handle(data), SC_MINIMIZE);
+}
 void OnMaximize(GtkButton*, gpointer data) {
     driver::ReportSysCommand(Handle(data), IsZoomed(Handle(data)) ? SC_RESTORE : SC_MAXIMIZE);
 }
-void OnClose(GtkButton*, gpointer data) { driver::ReportSysCommand(Handle(data), SC_CLOSE); }
+void OnClose(GtkButton*, gpointer data) {
+    driver::ReportSysCommand(Handle(data), SC_CLOSE);
+}
 
 // The window system's close request; GTK must not destroy the window itself: the core decides.
 gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
@@ -128,7 +138,9 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     const bool iconic = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     const int shown = iconic ? SW_SHOWMINIMIZED : t->maximized ? SW_SHOWMAXIMIZED : SW_RESTORE;
     // The core's own requests come back here too; only a change it does not know is news.
-    const int known = IsIconic(t->hwnd) ? SW_SHOWMINIMIZED : IsZoomed(t->hwnd) ? SW_SHOWMAXIMIZED : SW_RESTORE;
+    const int known = IsIconic(t->hwnd)   ? SW_SHOWMINIMIZED
+                      : IsZoomed(t->hwnd) ? SW_SHOWMAXIMIZED
+                                          : SW_RESTORE;
     if (shown != known) driver::ReportShowState(t->hwnd, shown);
     UpdateMaximizeButton(*t);
     return FALSE;
@@ -186,7 +198,8 @@ void Place(TopLevel& t, const RECT& clientRect) {
     if (!(t.style & WS_THICKFRAME)) gtk_widget_set_size_request(t.client, width, height);
     gtk_window_resize(GTK_WINDOW(t.window), width, height);
     if (const win32::Window* w = win32::FromHandle(t.hwnd)) {
-        gtk_window_move(GTK_WINDOW(t.window), std::max<int>(w->windowRect.left, 0), std::max<int>(w->windowRect.top, 0));
+        gtk_window_move(GTK_WINDOW(t.window), std::max<int>(w->windowRect.left, 0),
+                        std::max<int>(w->windowRect.top, 0));
     }
 }
 
@@ -229,8 +242,8 @@ GtkWidget* Unregister(HWND hwnd) {
     if (it == Registry().end()) return nullptr;
     std::unique_ptr<TopLevel> t = std::move(it->second);
     Registry().erase(it);
-    GtkWidget* widgets[] = {t->window, t->iconButton, t->minimizeButton, t->maximizeButton,
-                            t->closeButton, t->client, t->canvas};
+    GtkWidget* widgets[] = {t->window,      t->iconButton, t->minimizeButton, t->maximizeButton,
+                            t->closeButton, t->client,     t->canvas};
     for (GtkWidget* widget : widgets)
         if (widget) g_signal_handlers_disconnect_by_data(widget, Data(hwnd));
     CloseSystemMenu(*t);
@@ -339,7 +352,8 @@ void SetCaption(HWND hwnd, const std::wstring& caption) {
     if (!t) return;
     const std::string title = Utf8(caption);
     gtk_window_set_title(GTK_WINDOW(t->window), title.c_str());
-    if (t->header && GTK_IS_HEADER_BAR(t->header)) gtk_header_bar_set_title(GTK_HEADER_BAR(t->header), title.c_str());
+    if (t->header && GTK_IS_HEADER_BAR(t->header))
+        gtk_header_bar_set_title(GTK_HEADER_BAR(t->header), title.c_str());
 }
 
 // Sets the big or small icon: the window system's icon list and the system menu button.

@@ -1,0 +1,301 @@
+// The controller: a WebKitWebView placed in the parent window's client area (a GtkFixed).
+#include <algorithm>
+#include <cmath>
+
+#include "engine/strings.h"
+#include "engine/zoom.h"
+#include "webkit_engine.h"
+
+namespace webkit_engine {
+
+namespace {
+
+// Page crashes recovered by reloading within one minute before the view gives up.
+constexpr size_t kRecoveriesPerMinute = 3;
+
+}  // namespace
+
+HRESULT Controller::Create(Environment* environment, HWND parent, ComPtr<Controller>& controller) {
+    if (!engine::Host().IsWindow(parent)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+    auto* clientArea = static_cast<GtkWidget*>(engine::Host().NativeClientArea(parent));
+    if (clientArea == nullptr || !GTK_IS_FIXED(clientArea))
+        return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+    auto made = Microsoft::WRL::Make<Controller>(environment, parent);
+    if (!made) return E_OUTOFMEMORY;
+    const HRESULT hr = made->Attach(clientArea);
+    if (FAILED(hr)) return hr;
+    controller = std::move(made);
+    return S_OK;
+}
+
+Controller::Controller(Environment* environment, HWND parent) : environment_(environment), parent_(parent) {}
+
+Controller::~Controller() {
+    TearDown();
+}
+
+HRESULT Controller::Attach(GtkWidget* clientArea) {
+    webView_ = Microsoft::WRL::Make<WebView>(this);
+    if (!webView_) return E_OUTOFMEMORY;
+    gchar* nonce = g_uuid_string_random();
+    nonce_ = nonce;
+    g_free(nonce);
+    content_ = webkit_user_content_manager_new();
+    InstallPageScript(content_, nonce_);
+    GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", environment_->Context(),
+                                                "user-content-manager", content_, nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(widget));
+    ConnectPageSignals(this, view_, content_);
+    clientArea_ = clientArea;
+    g_object_add_weak_pointer(G_OBJECT(clientArea_), reinterpret_cast<gpointer*>(&clientArea_));
+    // The view is placed by hand once the GtkFixed has laid out its children, with no size
+    // request of its own: a request would become the window's minimum size and keep the user
+    // from making the window smaller than the view.
+    gtk_fixed_put(GTK_FIXED(clientArea_), widget, 0, 0);
+    ConnectClientArea(this, clientArea_);
+    Place();
+    gtk_widget_show(widget);
+    gtk_widget_grab_focus(widget);
+    return S_OK;
+}
+
+void Controller::Place() {
+    if (Open() && clientArea_ != nullptr) gtk_widget_queue_allocate(clientArea_);
+}
+
+void Controller::OnClientAreaAllocated(GtkAllocation* area) {
+    if (!Open() || !gtk_widget_get_visible(GTK_WIDGET(view_))) return;
+    // GTK takes no negative sizes: an inverted rectangle shows as an empty view, while get_Bounds
+    // still answers what the host set.
+    GtkAllocation place{area->x + bounds_.left, area->y + bounds_.top,
+                        std::max<LONG>(0, bounds_.right - bounds_.left),
+                        std::max<LONG>(0, bounds_.bottom - bounds_.top)};
+    gtk_widget_size_allocate(GTK_WIDGET(view_), &place);
+}
+
+void Controller::TearDown() {
+    zoomHandlers_.Clear();
+    if (webView_) {
+        webView_->Detach();
+        webView_ = nullptr;
+    }
+    if (content_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(content_, this);
+        webkit_user_content_manager_unregister_script_message_handler(content_, "tessaly");
+        g_object_unref(content_);
+        content_ = nullptr;
+    }
+    if (view_ != nullptr) {
+        WebKitWebView* view = std::exchange(view_, nullptr);
+        g_signal_handlers_disconnect_by_data(view, this);
+        gtk_widget_destroy(GTK_WIDGET(view));
+        g_object_unref(view);
+    }
+    if (clientArea_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(clientArea_, this);
+        g_object_remove_weak_pointer(G_OBJECT(clientArea_), reinterpret_cast<gpointer*>(&clientArea_));
+        clientArea_ = nullptr;
+    }
+}
+
+HRESULT Controller::get_IsVisible(BOOL* isVisible) {
+    if (isVisible == nullptr) return E_POINTER;
+    if (!Open()) return engine::kClosed;
+    *isVisible = visible_ ? TRUE : FALSE;
+    return S_OK;
+}
+
+HRESULT Controller::put_IsVisible(BOOL isVisible) {
+    if (!Open()) return engine::kClosed;
+    visible_ = isVisible != FALSE;
+    gtk_widget_set_visible(GTK_WIDGET(view_), visible_);
+    Place();
+    return S_OK;
+}
+
+HRESULT Controller::get_Bounds(RECT* bounds) {
+    if (bounds == nullptr) return E_POINTER;
+    if (!Open()) return engine::kClosed;
+    *bounds = bounds_;
+    return S_OK;
+}
+
+HRESULT Controller::put_Bounds(RECT bounds) {
+    if (!Open()) return engine::kClosed;
+    bounds_ = bounds;
+    Place();
+    return S_OK;
+}
+
+HRESULT Controller::get_ZoomFactor(double* zoomFactor) {
+    if (zoomFactor == nullptr) return E_POINTER;
+    if (!Open()) return engine::kClosed;
+    *zoomFactor = webkit_web_view_get_zoom_level(view_);
+    return S_OK;
+}
+
+HRESULT Controller::put_ZoomFactor(double zoomFactor) {
+    if (!Open()) return engine::kClosed;
+    double zoom = 1.0;
+    if (!engine::ClampZoom(zoomFactor, &zoom)) return E_INVALIDARG;
+    webkit_web_view_set_zoom_level(view_, zoom);
+    return S_OK;
+}
+
+HRESULT Controller::add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* eventHandler,
+                                          EventRegistrationToken* token) {
+    return engine::Guard([&]() -> HRESULT {
+        if (!Open()) return engine::kClosed;
+        return zoomHandlers_.Add(eventHandler, token);
+    });
+}
+
+HRESULT Controller::remove_ZoomFactorChanged(EventRegistrationToken token) {
+    if (!Open()) return engine::kClosed;
+    return zoomHandlers_.Remove(token);
+}
+
+HRESULT Controller::SetBoundsAndZoomFactor(RECT bounds, double zoomFactor) {
+    if (!Open()) return engine::kClosed;
+    double zoom = 1.0;
+    if (!engine::ClampZoom(zoomFactor, &zoom)) return E_INVALIDARG;
+    bounds_ = bounds;
+    Place();
+    webkit_web_view_set_zoom_level(view_, zoom);
+    return S_OK;
+}
+
+// GTK places the view relative to its parent window; a move of that window needs nothing here.
+HRESULT Controller::NotifyParentWindowPositionChanged() {
+    return Open() ? S_OK : engine::kClosed;
+}
+
+HRESULT Controller::Close() {
+    if (!Open()) return engine::kClosed;
+    TearDown();
+    return S_OK;
+}
+
+HRESULT Controller::get_CoreWebView2(ICoreWebView2** coreWebView2) {
+    if (coreWebView2 == nullptr) return E_POINTER;
+    *coreWebView2 = nullptr;
+    if (!Open() || !webView_) return engine::kClosed;
+    return webView_.CopyTo(coreWebView2);
+}
+
+HRESULT Controller::NavigateTo(LPCWSTR uri) {
+    if (!Open()) return engine::kClosed;
+    if (uri == nullptr) return E_INVALIDARG;
+    const auto text = engine::Utf8FromWide(uri);
+    if (!text || g_uri_peek_scheme(text->c_str()) == nullptr ||
+        !g_uri_is_valid(text->c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr)) {
+        return E_INVALIDARG;
+    }
+    webkit_web_view_load_uri(view_, text->c_str());
+    return S_OK;
+}
+
+void Controller::OnZoomLevelChanged() {
+    // Raised from the loop rather than inside the WebKit notification: a handler may call back
+    // into the controller, or close it.
+    ComPtr<Controller> self(this);
+    engine::PostLater([self] {
+        if (self->Open())
+            self->zoomHandlers_.Raise(static_cast<ICoreWebView2Controller*>(self.Get()), nullptr);
+    });
+}
+
+void Controller::StepZoom(int direction) {
+    if (!Open()) return;
+    webkit_web_view_set_zoom_level(view_, engine::StepZoom(webkit_web_view_get_zoom_level(view_), direction));
+}
+
+void Controller::SmoothZoom(double delta) {
+    pendingScroll_ += delta;
+    while (std::fabs(pendingScroll_) >= 1.0) {
+        const int direction = pendingScroll_ < 0 ? +1 : -1;
+        pendingScroll_ += direction;
+        StepZoom(direction);
+    }
+}
+
+void Controller::OnScriptMessage(const char* payload) {
+    // Our page script sends "<nonce>:s<JSON string>" for a string and "<nonce>:o<JSON>" for any
+    // other value; anything else did not come through it and is dropped.
+    const std::string_view text(payload);
+    if (text.size() < nonce_.size() + 2 || text.substr(0, nonce_.size()) != nonce_ ||
+        text[nonce_.size()] != ':') {
+        return;
+    }
+    const char kind = text[nonce_.size() + 1];
+    std::optional<std::wstring> message;
+    if (kind == 's') {
+        const auto units = engine::ParseJsonString(text.substr(nonce_.size() + 2));
+        if (!units) return;
+        message = engine::WideFromUtf16(*units);
+    } else if (kind != 'o') {
+        return;
+    }
+    ComPtr<WebView> webView = webView_;
+    engine::PostLater(
+        [webView, message = std::move(message)]() mutable { webView->RaiseWebMessage(std::move(message)); });
+}
+
+void Controller::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason) {
+    if (!Open() || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    const auto now = std::chrono::steady_clock::now();
+    while (!recoveries_.empty() && now - recoveries_.front() > std::chrono::minutes(1))
+        recoveries_.pop_front();
+    ComPtr<Controller> self(this);
+    if (recoveries_.size() < kRecoveriesPerMinute) {
+        recoveries_.push_back(now);
+        engine::Diagnostic("TessalyWebView: the page's content process ended; reloading it");
+        engine::PostLater([self] {
+            if (self->Open()) webkit_web_view_reload(self->view_);
+        });
+    } else {
+        engine::Diagnostic("TessalyWebView: the page's content process keeps ending; showing an error page");
+        engine::PostLater([self] {
+            if (self->Open()) ShowRecoveryFailedPage(self->view_);
+        });
+    }
+}
+
+void Controller::OnViewDestroyed() {
+    // The parent window went away with the view in it: the controller is closed from now on.
+    if (view_ != nullptr) TearDown();
+}
+
+HRESULT WebMessageArgs::TryGetWebMessageAsString(LPWSTR* messageAsString) {
+    if (messageAsString == nullptr) return E_POINTER;
+    *messageAsString = nullptr;
+    if (!text_) return E_INVALIDARG;
+    *messageAsString = engine::TaskAllocString(*text_);
+    return *messageAsString != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT WebView::Navigate(LPCWSTR uri) {
+    return engine::Guard([&] { return owner_ != nullptr ? owner_->NavigateTo(uri) : engine::kClosed; });
+}
+
+HRESULT WebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                        EventRegistrationToken* token) {
+    return engine::Guard([&]() -> HRESULT {
+        if (owner_ == nullptr) return engine::kClosed;
+        return messageHandlers_.Add(handler, token);
+    });
+}
+
+void WebView::RaiseWebMessage(std::optional<std::wstring> text) {
+    if (owner_ == nullptr) return;
+    auto args = Microsoft::WRL::Make<WebMessageArgs>(std::move(text));
+    if (!args) return;
+    messageHandlers_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
+}
+
+void WebView::Detach() {
+    owner_ = nullptr;
+    messageHandlers_.Clear();
+}
+
+}  // namespace webkit_engine

@@ -1,0 +1,164 @@
+// The view's signals: the page-message bridge, zoom input, a dying content process, and the
+// safe answers to new windows, permission requests and downloads.
+#include <gdk/gdkkeysyms.h>
+
+#include <string>
+
+#include "webkit_engine.h"
+
+namespace webkit_engine {
+
+namespace {
+
+constexpr const char* kMessageChannel = "tessaly";
+
+// Defines window.chrome.webview.postMessage(value) in the top-level document. It sends the value
+// as JSON text, which keeps every UTF-16 unit: JSON.stringify escapes lone surrogates and nulls,
+// which a plain string conversion would cut at. The builtins are taken before any page script
+// runs, so a page cannot swap them out underneath.
+constexpr const char* kPageScriptTemplate = R"js((() => {
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tessaly;
+  if (!channel) return;
+  const send = channel.postMessage.bind(channel);
+  const stringify = JSON.stringify;
+  const nonce = "@NONCE@";
+  const encode = (value) => {
+    if (typeof value === "string") return "s" + stringify(value);
+    let json;
+    try { json = stringify(value); } catch (e) { json = undefined; }
+    return "o" + (json === undefined ? "null" : json);
+  };
+  const webview = Object.freeze({ postMessage(value) { send(nonce + ":" + encode(value)); } });
+  if (typeof window.chrome !== "object" || window.chrome === null) window.chrome = {};
+  Object.defineProperty(window.chrome, "webview", { value: webview, enumerable: true });
+})();)js";
+
+Controller* From(gpointer data) {
+    return static_cast<Controller*>(data);
+}
+
+void OnZoomLevel(GObject*, GParamSpec*, gpointer data) {
+    From(data)->OnZoomLevelChanged();
+}
+
+void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (value == nullptr || !jsc_value_is_string(value)) return;
+    gchar* payload = jsc_value_to_string(value);
+    if (payload == nullptr) return;
+    From(data)->OnScriptMessage(payload);
+    g_free(payload);
+}
+
+void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    From(data)->OnWebProcessTerminated(reason);
+}
+
+void OnDestroy(GtkWidget*, gpointer data) {
+    From(data)->OnViewDestroyed();
+}
+
+void OnClientAreaAllocated(GtkWidget*, GtkAllocation* allocation, gpointer data) {
+    From(data)->OnClientAreaAllocated(allocation);
+}
+
+// A new window is never opened: a link the user followed into a new window opens in this view
+// instead, and a window a script opens on its own is refused.
+GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+    if (webkit_navigation_action_is_user_gesture(action)) {
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        if (request != nullptr) webkit_web_view_load_request(view, request);
+    }
+    return nullptr;
+}
+
+// Camera, microphone, location, notifications and the rest: the host grants none of them.
+gboolean OnPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+// Ctrl++ (plus, equal or the keypad's add), Ctrl+- and Ctrl+0, as in a browser. Taken before the
+// page sees the key, since WebKitGTK has no zoom keys of its own.
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if ((modifiers & ~GDK_SHIFT_MASK) != GDK_CONTROL_MASK) return FALSE;
+    switch (event->keyval) {
+        case GDK_KEY_plus:
+        case GDK_KEY_equal:
+        case GDK_KEY_KP_Add:
+            From(data)->StepZoom(+1);
+            return TRUE;
+        case GDK_KEY_minus:
+        case GDK_KEY_underscore:
+        case GDK_KEY_KP_Subtract:
+            From(data)->StepZoom(-1);
+            return TRUE;
+        case GDK_KEY_0:
+        case GDK_KEY_KP_0:
+        case GDK_KEY_KP_Insert:
+            From(data)->StepZoom(0);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+// Ctrl with the wheel: one step per notch; smooth-scrolling devices step each whole notch's worth.
+gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if ((modifiers & GDK_CONTROL_MASK) == 0) return FALSE;
+    switch (event->direction) {
+        case GDK_SCROLL_UP:
+            From(data)->StepZoom(+1);
+            break;
+        case GDK_SCROLL_DOWN:
+            From(data)->StepZoom(-1);
+            break;
+        case GDK_SCROLL_SMOOTH:
+            From(data)->SmoothZoom(event->delta_y);
+            break;
+        default:
+            break;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void InstallPageScript(WebKitUserContentManager* content, const std::string& nonce) {
+    std::string source = kPageScriptTemplate;
+    source.replace(source.find("@NONCE@"), 7, nonce);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+void ConnectPageSignals(Controller* controller, WebKitWebView* view, WebKitUserContentManager* content) {
+    g_signal_connect(content, "script-message-received::tessaly", G_CALLBACK(OnScriptMessage), controller);
+    webkit_user_content_manager_register_script_message_handler(content, kMessageChannel);
+    g_signal_connect(view, "notify::zoom-level", G_CALLBACK(OnZoomLevel), controller);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), controller);
+    g_signal_connect(view, "destroy", G_CALLBACK(OnDestroy), controller);
+    g_signal_connect(view, "create", G_CALLBACK(OnCreate), controller);
+    g_signal_connect(view, "permission-request", G_CALLBACK(OnPermissionRequest), controller);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyPress), controller);
+    g_signal_connect(view, "scroll-event", G_CALLBACK(OnScroll), controller);
+}
+
+void ConnectClientArea(Controller* controller, GtkWidget* clientArea) {
+    g_signal_connect_after(clientArea, "size-allocate", G_CALLBACK(OnClientAreaAllocated), controller);
+}
+
+void ShowRecoveryFailedPage(WebKitWebView* view) {
+    static constexpr const char* kPage =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Page stopped</title></head>"
+        "<body style=\"font-family: sans-serif; margin: 3em\"><h1>This page keeps stopping</h1>"
+        "<p>Its content process ended several times within a minute, so it was not started again.</p>"
+        "</body></html>";
+    webkit_web_view_load_html(view, kPage, nullptr);
+}
+
+}  // namespace webkit_engine

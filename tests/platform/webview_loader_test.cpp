@@ -1,0 +1,71 @@
+// The loader's failure roads, each made real on disk beside the test executable: no engine
+// module, a module that is not a shared library, and a library without the engine's entry point.
+#include <WebView2.h>
+#include <dlfcn.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <wrl.h>
+
+#include <filesystem>
+#include <fstream>
+
+using Microsoft::WRL::Callback;
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ExecutableDirectory() {
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+// Places files where the loader looks for the engine module, and takes them away again.
+class LoaderRoads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        module_ = ExecutableDirectory() / "TessalyWebView.so";
+        ASSERT_FALSE(fs::exists(module_)) << "this test needs a directory without an engine module";
+        ASSERT_FALSE(fs::exists(ExecutableDirectory() / ".." / "lib" / "tessalyapp" / "TessalyWebView.so"));
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove(module_, ignored);
+    }
+
+    // Starts an environment; the handler must never be called on any road here, and the
+    // loader must keep no reference to it.
+    HRESULT Start() {
+        int calls = 0;
+        auto handler = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+            [&calls](HRESULT, ICoreWebView2Environment*) { return ++calls, S_OK; });
+        const HRESULT hr = CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler.Get());
+        for (int i = 0; i < 10; ++i) g_main_context_iteration(nullptr, FALSE);
+        EXPECT_EQ(calls, 0);
+        handler->AddRef();
+        EXPECT_EQ(handler->Release(), 1u);
+        return hr;
+    }
+
+    fs::path module_;
+};
+
+TEST_F(LoaderRoads, EachMissingOrUnusableModuleFailsTheStartAtOnce) {
+    EXPECT_EQ(Start(), static_cast<HRESULT>(0x80070002)) << "no engine module";
+
+    std::ofstream(module_) << "This is not a shared library.\n";
+    EXPECT_EQ(Start(), HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT)) << "a module that is not an ELF file";
+    fs::remove(module_);
+
+    // A real shared library, already loaded by this process, that lacks the entry point.
+    Dl_info glib{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&g_free), &glib), 0);
+    fs::create_symlink(fs::canonical(glib.dli_fname), module_);
+    EXPECT_EQ(Start(), HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)) << "a library without the entry point";
+    fs::remove(module_);
+
+    EXPECT_EQ(Start(), static_cast<HRESULT>(0x80070002)) << "nothing is remembered from the failed loads";
+    EXPECT_EQ(CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, nullptr), E_POINTER);
+}
+
+}  // namespace
