@@ -1,13 +1,18 @@
 // Modules: the executable and the layer's shared libraries loaded by name.
 //
 // A module name "X.dll" maps to the shared library "X.so" (the name kept as it is, with any
-// directory part ignored), looked up first in the executable's own directory and then in
-// "<executable's directory>/../lib/tessalyapp". Nothing else is searched: no PATH, no
-// LD_LIBRARY_PATH, no current directory.
+// directory part ignored), looked up first in the executable's own directory and then in the
+// installed module folder relative to it ("<executable's directory>/../lib/tessalyapp" for an
+// installation with the usual layout; the build sets the exact relative path). Nothing else is
+// searched: no PATH, no LD_LIBRARY_PATH, no current directory.
 #include "core.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
+
+#ifndef TESSALY_MODULE_RELATIVE_DIR
+#define TESSALY_MODULE_RELATIVE_DIR "../lib/tessalyapp"
+#endif
 
 #include <filesystem>
 #include <algorithm>
@@ -54,7 +59,7 @@ std::vector<std::filesystem::path> ModuleSearchPath(const std::wstring& name) {
     }
     if (base.empty() || base == "." || base == "..") return {};
     const auto dir = ExecutablePath().parent_path();
-    return {dir / (base + ".so"), dir / ".." / "lib" / "tessalyapp" / (base + ".so")};
+    return {dir / (base + ".so"), dir / TESSALY_MODULE_RELATIVE_DIR / (base + ".so")};
 }
 
 }  // namespace win32
