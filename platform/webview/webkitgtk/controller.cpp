@@ -286,15 +286,28 @@ HRESULT WebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHand
     });
 }
 
+// How deeply message handlers may nest before further messages are held for the outer ones: each
+// level is a message box with its own loop on the stack.
+constexpr int kMaxNestedDeliveries = 16;
+
 void WebView::RaiseWebMessage(std::optional<std::wstring> text) {
     if (owner_ == nullptr) return;
-    auto args = Microsoft::WRL::Make<WebMessageArgs>(std::move(text));
-    if (!args) return;
-    messageHandlers_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
+    heldMessages_.push_back(std::move(text));
+    if (deliveryDepth_ >= kMaxNestedDeliveries) return;
+    Microsoft::WRL::ComPtr<WebView> self(this);  // a handler may close the view meanwhile
+    while (owner_ != nullptr && !heldMessages_.empty()) {
+        auto args = Microsoft::WRL::Make<WebMessageArgs>(std::move(heldMessages_.front()));
+        heldMessages_.pop_front();
+        if (!args) continue;
+        ++deliveryDepth_;
+        messageHandlers_.Raise(static_cast<ICoreWebView2*>(this), args.Get());
+        --deliveryDepth_;
+    }
 }
 
 void WebView::Detach() {
     owner_ = nullptr;
+    heldMessages_.clear();
     messageHandlers_.Clear();
 }
 

@@ -66,6 +66,10 @@ public:
 private:
     Controller* owner_;
     engine::EventList<ICoreWebView2WebMessageReceivedEventHandler> messageHandlers_;
+    // Messages wait here, in order, while handlers are nested as deep as they may go: a handler
+    // that shows a box runs a loop in which the next message arrives, and so on.
+    std::deque<std::optional<std::wstring>> heldMessages_;
+    int deliveryDepth_ = 0;
 };
 
 class Controller final : public RuntimeClass<RuntimeClassFlags<ClassicCom>, ICoreWebView2Controller>,
