@@ -3,9 +3,11 @@
 
 #include "TessalyAppDlg.h"
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CTessalyAppApp, CWinApp)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
+// clang-format on
 
 CTessalyAppApp::CTessalyAppApp() {
     // Restart only: register for a restart by the restart manager, with no recovery.

@@ -18,8 +18,11 @@ CTessalyAppDlg::CTessalyAppDlg(CWnd* pParent /*=nullptr*/)
 
 CTessalyAppDlg::~CTessalyAppDlg() {}
 
-void CTessalyAppDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
+void CTessalyAppDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+}
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CTessalyAppDlg, CDialog)
     ON_WM_SYSCOMMAND()
     ON_WM_PAINT()
@@ -27,6 +30,7 @@ BEGIN_MESSAGE_MAP(CTessalyAppDlg, CDialog)
     ON_WM_SIZE()
     ON_COMMAND(IDM_ABOUT, &CTessalyAppDlg::OnAbout)
 END_MESSAGE_MAP()
+// clang-format on
 
 BOOL CTessalyAppDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -66,11 +70,13 @@ void CTessalyAppDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     }
 }
 
-void CTessalyAppDlg::OnAbout() { ShowAboutBox(); }
+void CTessalyAppDlg::OnAbout() {
+    ShowAboutBox();
+}
 
 int CTessalyAppDlg::ShowAboutBox() {
     return ::MessageBoxW(nullptr, L"This application is designed and developed by " TESSALY_AUTHOR_NAME,
-                       L"\u00A1Hola, mundo!", MB_OK | MB_ICONINFORMATION);
+                         L"\u00A1Hola, mundo!", MB_OK | MB_ICONINFORMATION);
 }
 
 // Minimised, the dialog draws its icon centred in the client area.
@@ -94,9 +100,13 @@ void CTessalyAppDlg::OnPaint() {
 }
 
 // The cursor shown while the minimised window is dragged.
-HCURSOR CTessalyAppDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_appIcon); }
+HCURSOR CTessalyAppDlg::OnQueryDragIcon() {
+    return static_cast<HCURSOR>(m_appIcon);
+}
 
-void CTessalyAppDlg::OnSize(UINT, int, int) { LayoutComponents(); }
+void CTessalyAppDlg::OnSize(UINT, int, int) {
+    LayoutComponents();
+}
 
 // The browser: environment, then controller and web view, then the start page.
 void CTessalyAppDlg::StartBrowser() {
@@ -112,11 +122,14 @@ void CTessalyAppDlg::StartBrowser() {
 
     HRESULT hr = CreateCoreWebView2EnvironmentWithOptions(
         nullptr, nullptr, options.Get(),
-        Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(this, &CTessalyAppDlg::OnEnvironmentCreated)
+        Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+            this, &CTessalyAppDlg::OnEnvironmentCreated)
             .Get());
     if (FAILED(hr)) {
         if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-            TRACE(L"Couldn't find Microsoft Edge Browser installation. Do you have a version installed that is compatible with this ");
+            TRACE(
+                L"Couldn't find Microsoft Edge Browser installation. Do you have a version installed that is "
+                L"compatible with this ");
         } else {
             ShowEnvironmentError();
         }
@@ -141,9 +154,9 @@ HRESULT CTessalyAppDlg::OnEnvironmentCreated(HRESULT, ICoreWebView2Environment* 
     }
     m_environment = environment;
     m_environment->CreateCoreWebView2Controller(
-        GetSafeHwnd(),
-        Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(this, &CTessalyAppDlg::OnControllerCreated)
-            .Get());
+        GetSafeHwnd(), Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                           this, &CTessalyAppDlg::OnControllerCreated)
+                           .Get());
     return S_OK;
 }
 
@@ -170,7 +183,8 @@ HRESULT CTessalyAppDlg::OnControllerCreated(HRESULT result, ICoreWebView2Control
 
     EventRegistrationToken token;
     m_browserView->add_WebMessageReceived(
-        Callback<ICoreWebView2WebMessageReceivedEventHandler>(this, &CTessalyAppDlg::OnWebMessage).Get(), &token);
+        Callback<ICoreWebView2WebMessageReceivedEventHandler>(this, &CTessalyAppDlg::OnWebMessage).Get(),
+        &token);
 
     if (m_browserView->Navigate(TESSALY_START_PAGE) == S_OK) {
         TRACE(L"Web Page Opened Successfully");
@@ -180,7 +194,8 @@ HRESULT CTessalyAppDlg::OnControllerCreated(HRESULT result, ICoreWebView2Control
 }
 
 void CTessalyAppDlg::ShowEnvironmentError() {
-    ::MessageBoxW(nullptr, L"Failed to create webview environment", L"\u00A1Hola, mundo!", MB_OK | MB_ICONINFORMATION);
+    ::MessageBoxW(nullptr, L"Failed to create webview environment", L"\u00A1Hola, mundo!",
+                  MB_OK | MB_ICONINFORMATION);
 }
 
 // A page's string message is shown in a message box; anything else is not.
@@ -259,6 +274,10 @@ bool CTessalyAppDlg::EnsureTaskReceiver(HWND hwnd) {
     return ::IsWindow(hwnd) && SetWindowSubclass(hwnd, RunPostedTask, kTaskReceiverId, 0);
 }
 
-void CTessalyAppDlg::RegisterTask(HWND hwnd, std::function<void()>* task) { PendingTasks()[task] = hwnd; }
+void CTessalyAppDlg::RegisterTask(HWND hwnd, std::function<void()>* task) {
+    PendingTasks()[task] = hwnd;
+}
 
-void CTessalyAppDlg::ForgetTask(std::function<void()>* task) { PendingTasks().erase(task); }
+void CTessalyAppDlg::ForgetTask(std::function<void()>* task) {
+    PendingTasks().erase(task);
+}

@@ -100,8 +100,7 @@ template <typename Task>
 void CTessalyAppDlg::PostTask(Task task) {
     auto* copy = new std::function<void()>(task);
     RegisterTask(m_hWnd, copy);
-    if (!EnsureTaskReceiver(m_hWnd) ||
-        !::PostMessageW(m_hWnd, WM_APP, reinterpret_cast<WPARAM>(copy), 0)) {
+    if (!EnsureTaskReceiver(m_hWnd) || !::PostMessageW(m_hWnd, WM_APP, reinterpret_cast<WPARAM>(copy), 0)) {
         // Nobody will run the copy: free it here.
         ForgetTask(copy);
         delete copy;

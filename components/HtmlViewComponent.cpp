@@ -21,7 +21,9 @@ LONG ToCoordinate(double value) {
     return static_cast<LONG>(std::trunc(std::fmin(std::fmax(value, lo), hi)));
 }
 
-LONG AddCoordinates(LONG a, LONG b) { return ToCoordinate(static_cast<double>(a) + static_cast<double>(b)); }
+LONG AddCoordinates(LONG a, LONG b) {
+    return ToCoordinate(static_cast<double>(a) + static_cast<double>(b));
+}
 
 // A size: the available extent times the ratio, then times the scale, each product rounded to
 // single precision, truncated toward zero.
@@ -33,7 +35,8 @@ LONG ScaledExtent(LONG extent, float ratio, float scale) {
 
 }  // namespace
 
-CHtmlViewComponent::CHtmlViewComponent(CTessalyAppDlg* host, IDCompositionDevice* compositionDevice, bool modeFlag)
+CHtmlViewComponent::CHtmlViewComponent(CTessalyAppDlg* host, IDCompositionDevice* compositionDevice,
+                                       bool modeFlag)
     : m_host(host),
       m_browserController(host ? host->GetBrowserController() : nullptr),
       m_browserView(host ? host->GetBrowserView() : nullptr),
@@ -77,12 +80,16 @@ void CHtmlViewComponent::SetViewScale(float scale) {
     if (FAILED(m_browserController->get_Bounds(&bounds))) {
         // Without the controller's bounds, start from those the component last gave it.
         bounds = m_bounds;
-        bounds.right = AddCoordinates(bounds.left, ScaledExtent(m_bounds.right - m_bounds.left, m_sizeRatio, m_scale));
-        bounds.bottom = AddCoordinates(bounds.top, ScaledExtent(m_bounds.bottom - m_bounds.top, m_sizeRatio, m_scale));
+        bounds.right =
+            AddCoordinates(bounds.left, ScaledExtent(m_bounds.right - m_bounds.left, m_sizeRatio, m_scale));
+        bounds.bottom =
+            AddCoordinates(bounds.top, ScaledExtent(m_bounds.bottom - m_bounds.top, m_sizeRatio, m_scale));
     }
     const double factor = static_cast<double>(scale / m_scale);
-    const double height = static_cast<double>(static_cast<LONG>(static_cast<int64_t>(bounds.bottom) - bounds.top));
-    const double width = static_cast<double>(static_cast<LONG>(static_cast<int64_t>(bounds.right) - bounds.left));
+    const double height =
+        static_cast<double>(static_cast<LONG>(static_cast<int64_t>(bounds.bottom) - bounds.top));
+    const double width =
+        static_cast<double>(static_cast<LONG>(static_cast<int64_t>(bounds.right) - bounds.left));
     bounds.bottom = ToCoordinate(height * factor + static_cast<double>(bounds.top));
     bounds.right = ToCoordinate(width * factor + static_cast<double>(bounds.left));
     m_scale = scale;
@@ -196,7 +203,9 @@ bool CHtmlViewComponent::ForwardMouseMessage(UINT message, WPARAM, LPARAM lParam
     return false;
 }
 
-bool CHtmlViewComponent::ForwardPointerMessage(UINT, WPARAM, LPARAM) { return false; }
+bool CHtmlViewComponent::ForwardPointerMessage(UINT, WPARAM, LPARAM) {
+    return false;
+}
 
 void CHtmlViewComponent::RequestMouseTracking(DWORD flags) {
     TRACKMOUSEEVENT tme;

@@ -14,10 +14,14 @@ namespace {
 CWinApp* g_app = nullptr;
 }
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
 END_MESSAGE_MAP()
+// clang-format on
 
-int CWinThread::ExitInstance() { return 0; }
+int CWinThread::ExitInstance() {
+    return 0;
+}
 
 CWinApp::CWinApp(LPCWSTR lpszAppName) {
     if (lpszAppName) m_strAppName = lpszAppName;
@@ -54,7 +58,9 @@ BOOL CWinApp::InitInstance() {
     return TRUE;
 }
 
-int CWinApp::ExitInstance() { return CWinThread::ExitInstance(); }
+int CWinApp::ExitInstance() {
+    return CWinThread::ExitInstance();
+}
 
 HICON CWinApp::LoadIcon(UINT nIDResource) const {
     return ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
@@ -73,7 +79,8 @@ void CWinApp::OnHelp() {
 
 int CWinApp::DoMessageBox(LPCWSTR lpszPrompt, UINT nType, UINT) {
     HWND owner = nullptr;
-    if (CWnd* mainWnd = AfxGetMainWnd(); mainWnd && mainWnd->m_hWnd) owner = ::GetLastActivePopup(mainWnd->m_hWnd);
+    if (CWnd* mainWnd = AfxGetMainWnd(); mainWnd && mainWnd->m_hWnd)
+        owner = ::GetLastActivePopup(mainWnd->m_hWnd);
     // A box that names no icon gets the warning icon, or the question mark for Yes/No.
     if ((nType & MB_ICONMASK) == 0) {
         const UINT buttons = nType & MB_TYPEMASK;
@@ -82,13 +89,21 @@ int CWinApp::DoMessageBox(LPCWSTR lpszPrompt, UINT nType, UINT) {
     return ::MessageBoxW(owner, lpszPrompt, m_pszAppName, nType);
 }
 
-CWinApp* AFXAPI AfxGetApp() { return g_app; }
+CWinApp* AFXAPI AfxGetApp() {
+    return g_app;
+}
 
-CWnd* AFXAPI AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+CWnd* AFXAPI AfxGetMainWnd() {
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
 
-HINSTANCE AFXAPI AfxGetInstanceHandle() { return ::GetModuleHandleW(nullptr); }
+HINSTANCE AFXAPI AfxGetInstanceHandle() {
+    return ::GetModuleHandleW(nullptr);
+}
 
-HINSTANCE AFXAPI AfxGetResourceHandle() { return ::GetModuleHandleW(nullptr); }
+HINSTANCE AFXAPI AfxGetResourceHandle() {
+    return ::GetModuleHandleW(nullptr);
+}
 
 int AFXAPI AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT nIDHelp) {
     CWinApp* app = AfxGetApp();

@@ -9,9 +9,15 @@ CMFCVisualManager* g_visualManager = nullptr;
 bool g_controlContainer = false;
 }  // namespace
 
-CShellManager::CShellManager() { ++g_shellManagers; }
-CShellManager::~CShellManager() { --g_shellManagers; }
-int CShellManager::LiveCount() { return g_shellManagers; }
+CShellManager::CShellManager() {
+    ++g_shellManagers;
+}
+CShellManager::~CShellManager() {
+    --g_shellManagers;
+}
+int CShellManager::LiveCount() {
+    return g_shellManagers;
+}
 
 IMPLEMENT_DYNCREATE(CMFCVisualManager, CObject)
 IMPLEMENT_DYNCREATE(CMFCVisualManagerWindows, CMFCVisualManager)
@@ -26,7 +32,8 @@ void CMFCVisualManager::SetDefaultManager(const CRuntimeClass* pRTI) {
 
 CMFCVisualManager* CMFCVisualManager::GetInstance() {
     if (!g_visualManager) {
-        const CRuntimeClass* rc = g_defaultManagerClass ? g_defaultManagerClass : RUNTIME_CLASS(CMFCVisualManager);
+        const CRuntimeClass* rc =
+            g_defaultManagerClass ? g_defaultManagerClass : RUNTIME_CLASS(CMFCVisualManager);
         g_visualManager = static_cast<CMFCVisualManager*>(rc->CreateObject());
     }
     return g_visualManager;
@@ -37,7 +44,13 @@ void CMFCVisualManager::DestroyInstance() {
     g_visualManager = nullptr;
 }
 
-void AFXAPI ControlBarCleanUp() { CMFCVisualManager::DestroyInstance(); }
+void AFXAPI ControlBarCleanUp() {
+    CMFCVisualManager::DestroyInstance();
+}
 
-void AFXAPI AfxEnableControlContainer(void*) { g_controlContainer = true; }
-bool AFXAPI AfxControlContainerEnabled() { return g_controlContainer; }
+void AFXAPI AfxEnableControlContainer(void*) {
+    g_controlContainer = true;
+}
+bool AFXAPI AfxControlContainerEnabled() {
+    return g_controlContainer;
+}

@@ -5,10 +5,12 @@
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_COMMAND(IDOK, &CDialog::OnOK)
     ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
+// clang-format on
 
 // The dialog procedure of class-library dialogs: WM_INITDIALOG goes to OnInitDialog; everything
 // else was already offered to the message map by the window procedure.
@@ -44,7 +46,8 @@ INT_PTR CDialog::DoModal() {
     win32::SetCreationHook([this](HWND hwnd) { SubclassWindow(hwnd); });
     m_nModalResult = -1;
     m_bContinueModal = true;
-    HWND hwnd = win32::CreateDialogFromTemplate(instance, tpl, size, parent, AfxDlgProc, reinterpret_cast<LPARAM>(this));
+    HWND hwnd = win32::CreateDialogFromTemplate(instance, tpl, size, parent, AfxDlgProc,
+                                                reinterpret_cast<LPARAM>(this));
     win32::SetCreationHook(nullptr);
 
     if (hwnd && ::IsWindow(hwnd)) {
@@ -92,11 +95,15 @@ BOOL CDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
     return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-BOOL CDialog::PreTranslateMessage(MSG* pMsg) { return ::IsDialogMessageW(m_hWnd, pMsg); }
+BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
+    return ::IsDialogMessageW(m_hWnd, pMsg);
+}
 
 void CDialog::OnOK() {
     if (!UpdateData(TRUE)) return;
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}

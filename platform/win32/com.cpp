@@ -22,6 +22,10 @@ void WINAPI CoUninitialize() {
 }
 
 // Memory that passes between a COM object and its caller; the receiver frees it with CoTaskMemFree.
-LPVOID WINAPI CoTaskMemAlloc(size_t cb) { return std::malloc(cb ? cb : 1); }
+LPVOID WINAPI CoTaskMemAlloc(size_t cb) {
+    return std::malloc(cb ? cb : 1);
+}
 
-void WINAPI CoTaskMemFree(LPVOID pv) { std::free(pv); }
+void WINAPI CoTaskMemFree(LPVOID pv) {
+    std::free(pv);
+}

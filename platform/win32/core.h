@@ -41,14 +41,14 @@ struct Window {
     LONG_PTR dialogResult = 0;  // DWLP_MSGRESULT
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
-    HMENU systemMenu = nullptr;     // created on first GetSystemMenu(FALSE)
-    bool mirrored = false;  // a top-level window the driver shows (message boxes are its own)
+    HMENU systemMenu = nullptr;  // created on first GetSystemMenu(FALSE)
+    bool mirrored = false;       // a top-level window the driver shows (message boxes are its own)
     bool destroying = false;
     bool needsPaint = false;
-    RECT restoreRect{};             // the frame before minimise or maximise
-    std::unique_ptr<Dialog> dialog; // set for dialog-manager windows
+    RECT restoreRect{};              // the frame before minimise or maximise
+    std::unique_ptr<Dialog> dialog;  // set for dialog-manager windows
     HWND lastActivePopup = nullptr;
-    DeviceContext paintContext;     // behind the HDC of BeginPaint
+    DeviceContext paintContext;  // behind the HDC of BeginPaint
 };
 
 // The window for a handle, or null for a handle that is not (or no longer) a window.

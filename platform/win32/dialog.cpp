@@ -67,7 +67,9 @@ struct MessageBoxState {
     int result = 0;
 };
 
-bool HasCancel(UINT type) { return (type & MB_TYPEMASK) == MB_OKCANCEL; }
+bool HasCancel(UINT type) {
+    return (type & MB_TYPEMASK) == MB_OKCANCEL;
+}
 
 LRESULT CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = FromHandle(hwnd);
@@ -81,10 +83,10 @@ LRESULT CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
             const UINT buttons = state->type & MB_TYPEMASK;
-            const bool valid = id == IDOK ? buttons != MB_YESNO
-                               : id == IDCANCEL ? buttons == MB_OKCANCEL
+            const bool valid = id == IDOK                    ? buttons != MB_YESNO
+                               : id == IDCANCEL              ? buttons == MB_OKCANCEL
                                : (id == IDYES || id == IDNO) ? buttons == MB_YESNO
-                                                              : false;
+                                                             : false;
             if (valid && !state->done) finish(id);
             return 0;
         }
@@ -125,11 +127,10 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* data, size_t size,
     frame.clientRect = {x, y, x + client.right, y + client.bottom};
     UpdateWindowRectFromClient(frame);
     const DWORD style = tpl.style;
-    HWND hwnd = CreateWindowImpl(tpl.exStyle, kDialogClass, tpl.caption.c_str(), style & ~WS_VISIBLE,
-                                 frame.windowRect.left, frame.windowRect.top,
-                                 frame.windowRect.right - frame.windowRect.left,
-                                 frame.windowRect.bottom - frame.windowRect.top, parent, nullptr, instance, nullptr,
-                                 true);
+    HWND hwnd = CreateWindowImpl(
+        tpl.exStyle, kDialogClass, tpl.caption.c_str(), style & ~WS_VISIBLE, frame.windowRect.left,
+        frame.windowRect.top, frame.windowRect.right - frame.windowRect.left,
+        frame.windowRect.bottom - frame.windowRect.top, parent, nullptr, instance, nullptr, true);
     if (!hwnd) return nullptr;
     Window* w = FromHandle(hwnd);
     w->dialog = std::make_unique<Dialog>();
@@ -164,8 +165,8 @@ INT_PTR RunMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (owner && !IsWindow(owner)) owner = nullptr;
     const std::wstring captionText = caption ? caption : L"Error";
     HWND box = CreateWindowImpl(0, kMessageBoxClass, captionText.c_str(),
-                                WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, CW_USEDEFAULT, 0, CW_USEDEFAULT,
-                                0, owner, nullptr, nullptr, nullptr, false);
+                                WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, CW_USEDEFAULT, 0,
+                                CW_USEDEFAULT, 0, owner, nullptr, nullptr, nullptr, false);
     if (!box) return 0;
     MessageBoxState state;
     state.type = type;
@@ -176,7 +177,8 @@ INT_PTR RunMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     const bool disabledOwner = owner && IsWindowEnabled(owner);
     if (disabledOwner) EnableWindow(owner, FALSE);
     if (driver::Current().ShowMessageBox) {
-        driver::Current().ShowMessageBox(box, driver::MessageBoxInfo{owner, text ? text : L"", captionText, type});
+        driver::Current().ShowMessageBox(box,
+                                         driver::MessageBoxInfo{owner, text ? text : L"", captionText, type});
     }
     if (owner) FromHandle(owner)->lastActivePopup = box;
     RunNestedLoop(state.done);
@@ -194,7 +196,8 @@ INT_PTR RunMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 using namespace win32;
 
 // Creates a modeless dialog from a template in memory; the template is trusted to be whole.
-HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCVOID tpl, HWND parent, DLGPROC proc, LPARAM param) {
+HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCVOID tpl, HWND parent, DLGPROC proc,
+                                       LPARAM param) {
     return CreateDialogFromTemplate(instance, tpl, SIZE_MAX, parent, proc, param);
 }
 
@@ -244,7 +247,9 @@ BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
     return TRUE;
 }
 
-LONG WINAPI GetDialogBaseUnits() { return MAKELONG(kBaseUnitX, kBaseUnitY); }
+LONG WINAPI GetDialogBaseUnits() {
+    return MAKELONG(kBaseUnitX, kBaseUnitY);
+}
 
 // Shows a message box and runs a nested loop until it is answered; the owner is disabled meanwhile.
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {

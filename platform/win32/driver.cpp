@@ -13,13 +13,19 @@ const Driver kNoDriver = [] {
 }();
 const Driver* g_driver = nullptr;
 
-bool AcceptsInput(HWND hwnd) { return IsWindow(hwnd) && IsWindowEnabled(hwnd); }
+bool AcceptsInput(HWND hwnd) {
+    return IsWindow(hwnd) && IsWindowEnabled(hwnd);
+}
 
 }  // namespace
 
-void Install(const Driver* d) { g_driver = d; }
+void Install(const Driver* d) {
+    g_driver = d;
+}
 
-const Driver& Current() { return g_driver ? *g_driver : kNoDriver; }
+const Driver& Current() {
+    return g_driver ? *g_driver : kNoDriver;
+}
 
 // A close request from the window system is the system command Close, as on Windows.
 void ReportCloseRequest(HWND hwnd) {

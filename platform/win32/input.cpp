@@ -11,7 +11,9 @@ HWND g_capture = nullptr;
 std::vector<HWND> g_leaveTracked;  // windows that asked for WM_MOUSELEAVE
 HWND g_pointerOver = nullptr;      // the window the pointer was last reported over
 
-bool Tracked(HWND hwnd) { return std::find(g_leaveTracked.begin(), g_leaveTracked.end(), hwnd) != g_leaveTracked.end(); }
+bool Tracked(HWND hwnd) {
+    return std::find(g_leaveTracked.begin(), g_leaveTracked.end(), hwnd) != g_leaveTracked.end();
+}
 
 // A requested leave is reported once, then the request is over, as on Windows.
 void PostLeave(HWND hwnd) {
@@ -71,7 +73,9 @@ HWND WINAPI SetCapture(HWND hwnd) {
     return previous;
 }
 
-HWND WINAPI GetCapture() { return IsWindow(g_capture) ? g_capture : nullptr; }
+HWND WINAPI GetCapture() {
+    return IsWindow(g_capture) ? g_capture : nullptr;
+}
 
 BOOL WINAPI ReleaseCapture() {
     HWND previous = GetCapture();
@@ -108,4 +112,6 @@ BOOL WINAPI SetRect(LPRECT rc, int left, int top, int right, int bottom) {
     return TRUE;
 }
 
-BOOL WINAPI IsRectEmpty(const RECT* rc) { return !rc || rc->right <= rc->left || rc->bottom <= rc->top; }
+BOOL WINAPI IsRectEmpty(const RECT* rc) {
+    return !rc || rc->right <= rc->left || rc->bottom <= rc->top;
+}

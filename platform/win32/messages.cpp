@@ -26,7 +26,9 @@ gboolean QueuePrepare(GSource*, gint* timeout) {
     *timeout = -1;
     return g_wakePending;
 }
-gboolean QueueCheck(GSource*) { return g_wakePending; }
+gboolean QueueCheck(GSource*) {
+    return g_wakePending;
+}
 // The loops take messages off the queue themselves; the source only wakes the waiting loop.
 gboolean QueueDispatch(GSource*, GSourceFunc, gpointer) {
     g_wakePending = false;
@@ -123,7 +125,8 @@ BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return FALSE;
     }
     EnsureQueueSource();
-    g_queue.push_back(MSG{hwnd, msg, wParam, lParam, static_cast<DWORD>(g_get_monotonic_time() / 1000), {0, 0}});
+    g_queue.push_back(
+        MSG{hwnd, msg, wParam, lParam, static_cast<DWORD>(g_get_monotonic_time() / 1000), {0, 0}});
     g_wakePending = true;
     g_main_context_wakeup(nullptr);
     return TRUE;
@@ -155,7 +158,9 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT min, UINT max, UINT removeFl
 }
 
 // Characters are not generated: nothing in this program reads WM_CHAR.
-BOOL WINAPI TranslateMessage(const MSG* msg) { return msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN); }
+BOOL WINAPI TranslateMessage(const MSG* msg) {
+    return msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN);
+}
 
 LRESULT WINAPI DispatchMessageW(const MSG* msg) {
     if (!msg || !msg->hwnd) return 0;
@@ -198,14 +203,16 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                     return 0;
                 case SC_MOVE:
                 case SC_SIZE:
-                    if (driver::Current().BeginMoveSize) driver::Current().BeginMoveSize(hwnd, wParam & 0xFFF0);
+                    if (driver::Current().BeginMoveSize)
+                        driver::Current().BeginMoveSize(hwnd, wParam & 0xFFF0);
                     return 0;
                 case SC_MOUSEMENU:  // a click on the title bar's icon
                 case SC_KEYMENU:
                     if (((wParam & 0xFFF0) == SC_MOUSEMENU || lParam == L' ') && (w->style & WS_SYSMENU)) {
                         if (HMENU menu = GetSystemMenu(hwnd, FALSE)) {
                             UpdateSystemMenuState(hwnd);
-                            if (driver::Current().ShowSystemMenu) driver::Current().ShowSystemMenu(hwnd, menu);
+                            if (driver::Current().ShowSystemMenu)
+                                driver::Current().ShowSystemMenu(hwnd, menu);
                         }
                     }
                     return 0;

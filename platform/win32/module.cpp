@@ -47,7 +47,9 @@ bool Loaded(HMODULE module) {
 
 }  // namespace
 
-HMODULE ExecutableModule() { return &g_executable; }
+HMODULE ExecutableModule() {
+    return &g_executable;
+}
 
 std::vector<std::filesystem::path> ModuleSearchPath(const std::wstring& name) {
     std::filesystem::path file = std::filesystem::path(ToUtf8(name)).filename();

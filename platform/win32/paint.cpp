@@ -82,14 +82,21 @@ BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon) {
 int WINAPI GetSystemMetrics(int index) {
     switch (index) {
         case SM_CXICON:
-        case SM_CYICON: return 32;
+        case SM_CYICON:
+            return 32;
         case SM_CXSMICON:
-        case SM_CYSMICON: return 16;
-        case SM_CXSCREEN: return 1280;
-        case SM_CYSCREEN: return 800;
-        case SM_CYCAPTION: return CaptionHeight();
+        case SM_CYSMICON:
+            return 16;
+        case SM_CXSCREEN:
+            return 1280;
+        case SM_CYSCREEN:
+            return 800;
+        case SM_CYCAPTION:
+            return CaptionHeight();
         case SM_CXSIZEFRAME:
-        case SM_CYSIZEFRAME: return FrameWidth();
-        default: return 0;
+        case SM_CYSIZEFRAME:
+            return FrameWidth();
+        default:
+            return 0;
     }
 }

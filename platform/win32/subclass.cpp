@@ -44,7 +44,8 @@ LRESULT CALLBACK Dispatcher(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT r = CallFrom(hwnd, it->second.entries.size(), msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
         g_chains.erase(hwnd);
-        if (win32::FromHandle(hwnd)) SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        if (win32::FromHandle(hwnd))
+            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
     }
     return r;
 }
@@ -62,8 +63,8 @@ BOOL WINAPI SetWindowSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id, DWORD_P
         }
     }
     if (chain.entries.empty()) {
-        chain.original =
-            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Dispatcher)));
+        chain.original = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Dispatcher)));
     }
     chain.entries.push_back({proc, id, refData});
     return TRUE;

@@ -8,7 +8,9 @@
 
 namespace win32 {
 
-void Diagnostic(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+void Diagnostic(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 std::string ToUtf8(const std::wstring& text) {
     std::string out;
@@ -51,9 +53,15 @@ namespace {
 thread_local DWORD g_lastError = 0;
 }
 
-DWORD WINAPI GetLastError() { return g_lastError; }
-void WINAPI SetLastError(DWORD code) { g_lastError = code; }
-DWORD WINAPI GetCurrentThreadId() { return 1; }
+DWORD WINAPI GetLastError() {
+    return g_lastError;
+}
+void WINAPI SetLastError(DWORD code) {
+    g_lastError = code;
+}
+DWORD WINAPI GetCurrentThreadId() {
+    return 1;
+}
 
 // The debugger output of this platform is standard error: one line per call.
 void WINAPI OutputDebugStringW(LPCWSTR text) {

@@ -42,7 +42,9 @@ std::wstring ClassKey(LPCWSTR name) {
     return name;
 }
 
-bool IsTopLevel(const Window& w) { return (w.style & WS_CHILD) == 0; }
+bool IsTopLevel(const Window& w) {
+    return (w.style & WS_CHILD) == 0;
+}
 
 }  // namespace
 
@@ -59,10 +61,16 @@ std::vector<HWND> TopLevelWindows() {
     return result;
 }
 
-void SetCreationHook(std::function<void(HWND)> hook) { g_creationHook = std::move(hook); }
+void SetCreationHook(std::function<void(HWND)> hook) {
+    g_creationHook = std::move(hook);
+}
 
-int CaptionHeight() { return 23; }
-int FrameWidth() { return 8; }
+int CaptionHeight() {
+    return 23;
+}
+int FrameWidth() {
+    return 8;
+}
 
 void UpdateWindowRectFromClient(Window& w) {
     w.windowRect = w.clientRect;
@@ -90,8 +98,12 @@ void ApplyClientRect(HWND hwnd, const RECT& clientRect, UINT sizeKind) {
     }
 }
 
-HWND CurrentActiveWindow() { return g_activeWindow; }
-void SetActiveWindowRecord(HWND hwnd) { g_activeWindow = hwnd; }
+HWND CurrentActiveWindow() {
+    return g_activeWindow;
+}
+void SetActiveWindowRecord(HWND hwnd) {
+    g_activeWindow = hwnd;
+}
 
 }  // namespace win32
 
@@ -103,8 +115,8 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    auto [it, inserted] = Classes().emplace(ClassKey(wc->lpszClassName),
-                                            WindowClass{wc->lpfnWndProc, wc->hIcon, wc->hIconSm});
+    auto [it, inserted] =
+        Classes().emplace(ClassKey(wc->lpszClassName), WindowClass{wc->lpfnWndProc, wc->hIcon, wc->hIconSm});
     if (!inserted) {
         SetLastError(1410);  // ERROR_CLASS_ALREADY_EXISTS
         return 0;
@@ -114,7 +126,8 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wc) {
 
 // Creates a window of a registered class; top-level windows get a mirror from the driver.
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                            LPVOID param) {
     return win32::CreateWindowImpl(exStyle, className, windowName, style, x, y, width, height, parent, menu,
                                    instance, param, true);
 }
@@ -122,7 +135,8 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
 namespace win32 {
 
 HWND CreateWindowImpl(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                      int width, int height, HWND parent, HMENU, HINSTANCE instance, LPVOID param, bool mirror) {
+                      int width, int height, HWND parent, HMENU, HINSTANCE instance, LPVOID param,
+                      bool mirror) {
     auto cls = Classes().find(ClassKey(className ? className : L""));
     if (cls == Classes().end()) {
         SetLastError(1407);  // ERROR_CANNOT_FIND_WND_CLASS
@@ -159,8 +173,10 @@ HWND CreateWindowImpl(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWOR
         UpdateWindowRectFromClient(probe);
         window->clientRect = {x - probe.windowRect.left, y - probe.windowRect.top,
                               x + width - probe.windowRect.right, y + height - probe.windowRect.bottom};
-        if (window->clientRect.right < window->clientRect.left) window->clientRect.right = window->clientRect.left;
-        if (window->clientRect.bottom < window->clientRect.top) window->clientRect.bottom = window->clientRect.top;
+        if (window->clientRect.right < window->clientRect.left)
+            window->clientRect.right = window->clientRect.left;
+        if (window->clientRect.bottom < window->clientRect.top)
+            window->clientRect.bottom = window->clientRect.top;
     }
     Window& w = *window;
     Table().emplace(hwnd, std::move(window));
@@ -171,15 +187,16 @@ HWND CreateWindowImpl(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWOR
         hook(hwnd);
     }
 
-    CREATESTRUCTW cs{param,  instance, nullptr, parent,     height,    width,
-                     y,      x,        static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCTW cs{param,      instance,  nullptr, parent, height, width, y, x, static_cast<LONG>(style),
+                     windowName, className, exStyle};
     if (!SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
         DestroyWindow(hwnd);
         return nullptr;
     }
     if (!FromHandle(hwnd)) return nullptr;
     if (w.mirrored && driver::Current().CreateTopLevel) {
-        driver::Current().CreateTopLevel(hwnd, driver::TopLevelInfo{w.style, w.exStyle, w.owner, w.clientRect});
+        driver::Current().CreateTopLevel(hwnd,
+                                         driver::TopLevelInfo{w.style, w.exStyle, w.owner, w.clientRect});
         if (!w.text.empty() && driver::Current().SetCaption) driver::Current().SetCaption(hwnd, w.text);
     }
     if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -221,7 +238,9 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL WINAPI IsWindow(HWND hwnd) { return FromHandle(hwnd) != nullptr; }
+BOOL WINAPI IsWindow(HWND hwnd) {
+    return FromHandle(hwnd) != nullptr;
+}
 
 BOOL WINAPI IsWindowVisible(HWND hwnd) {
     Window* w = FromHandle(hwnd);
@@ -289,7 +308,8 @@ BOOL ApplyShowState(HWND hwnd, int cmd, bool fromDriver) {
                 mirror(SW_SHOWNORMAL);
                 InvalidateRect(hwnd, nullptr, TRUE);
             }
-            if (cmd == SW_SHOWNORMAL && (wasMinimized || wasMaximized)) return ApplyShowState(hwnd, SW_RESTORE, fromDriver);
+            if (cmd == SW_SHOWNORMAL && (wasMinimized || wasMaximized))
+                return ApplyShowState(hwnd, SW_RESTORE, fromDriver);
             break;
         case SW_MINIMIZE:
         case SW_SHOWMINIMIZED: {
@@ -348,7 +368,9 @@ BOOL ApplyShowState(HWND hwnd, int cmd, bool fromDriver) {
 }  // namespace win32
 
 // Shows, hides, minimises, maximises or restores a window; returns whether it was visible.
-BOOL WINAPI ShowWindow(HWND hwnd, int cmd) { return ApplyShowState(hwnd, cmd, false); }
+BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
+    return ApplyShowState(hwnd, cmd, false);
+}
 
 // Moves or sizes a window; the size is the frame's, as on Windows.
 BOOL WINAPI SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
@@ -477,16 +499,25 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) {
         return 0;
     }
     switch (index) {
-        case GWLP_USERDATA: return w->userData;
-        case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-        case GWL_STYLE: return static_cast<LONG>(w->style);
-        case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-        case DWLP_MSGRESULT: return w->dialogResult;
-        default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+        case GWLP_USERDATA:
+            return w->userData;
+        case GWLP_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(w->proc);
+        case GWL_STYLE:
+            return static_cast<LONG>(w->style);
+        case GWL_EXSTYLE:
+            return static_cast<LONG>(w->exStyle);
+        case DWLP_MSGRESULT:
+            return w->dialogResult;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
     }
 }
 
-LONG WINAPI GetWindowLongW(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtrW(hwnd, index)); }
+LONG WINAPI GetWindowLongW(HWND hwnd, int index) {
+    return static_cast<LONG>(GetWindowLongPtrW(hwnd, index));
+}
 
 HWND WINAPI GetParent(HWND hwnd) {
     Window* w = FromHandle(hwnd);
@@ -494,7 +525,9 @@ HWND WINAPI GetParent(HWND hwnd) {
     return (w->style & WS_CHILD) ? w->parent : w->owner;
 }
 
-HWND WINAPI GetActiveWindow() { return FromHandle(g_activeWindow) ? g_activeWindow : nullptr; }
+HWND WINAPI GetActiveWindow() {
+    return FromHandle(g_activeWindow) ? g_activeWindow : nullptr;
+}
 
 HWND WINAPI SetActiveWindow(HWND hwnd) {
     HWND previous = GetActiveWindow();
@@ -509,7 +542,9 @@ HWND WINAPI SetActiveWindow(HWND hwnd) {
     return previous;
 }
 
-HWND WINAPI GetFocus() { return FromHandle(g_focusWindow) ? g_focusWindow : nullptr; }
+HWND WINAPI GetFocus() {
+    return FromHandle(g_focusWindow) ? g_focusWindow : nullptr;
+}
 
 HWND WINAPI SetFocus(HWND hwnd) {
     HWND previous = GetFocus();
@@ -525,8 +560,8 @@ HWND WINAPI SetFocus(HWND hwnd) {
 HWND WINAPI GetLastActivePopup(HWND hwnd) {
     Window* w = FromHandle(hwnd);
     if (!w) return nullptr;
-    if (Window* popup = FromHandle(w->lastActivePopup); popup && IsWindowVisible(popup->handle) &&
-                                                        IsWindowEnabled(popup->handle))
+    if (Window* popup = FromHandle(w->lastActivePopup);
+        popup && IsWindowVisible(popup->handle) && IsWindowEnabled(popup->handle))
         return popup->handle;
     return hwnd;
 }

@@ -27,7 +27,9 @@ void WhenRunning(std::function<void()> script) {
         owned);
 }
 
-std::string Narrow(const std::wstring& w) { return win32::ToUtf8(w); }
+std::string Narrow(const std::wstring& w) {
+    return win32::ToUtf8(w);
+}
 
 class BrowserTest : public ::testing::Test {
 protected:
@@ -74,7 +76,8 @@ TEST_F(BrowserTest, SuccessfulStartSubscribesBeforeNavigatingAndLaysTheViewOut) 
         EXPECT_EQ(options->targetCompatibleBrowserVersion.value_or(L""), L"103.0.1264.42");
         EXPECT_FALSE(options->allowSingleSignOnUsingOSPrimaryAccount);
         EXPECT_FALSE(options->exclusiveUserDataFolderAccess);
-        EXPECT_FALSE(options->additionalBrowserArguments.has_value() && !options->additionalBrowserArguments->empty());
+        EXPECT_FALSE(options->additionalBrowserArguments.has_value() &&
+                     !options->additionalBrowserArguments->empty());
 
         ASSERT_TRUE(test_runtime::CompleteEnvironment());
         ASSERT_EQ(test_runtime::PendingControllers(), 1u);
@@ -117,9 +120,11 @@ TEST_F(BrowserTest, FailedStartsAreReportedOnce) {
     // No engine: one diagnostic line, no box.
     test_runtime::FailStart(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     std::string out = Run([](CTessalyAppDlg& d) { Close(d); });
-    EXPECT_EQ(Count(out, "Couldn't find Microsoft Edge Browser installation. Do you have a version installed that is "
-                         "compatible with this "),
-              1u);
+    EXPECT_EQ(
+        Count(out,
+              "Couldn't find Microsoft Edge Browser installation. Do you have a version installed that is "
+              "compatible with this "),
+        1u);
     EXPECT_TRUE(Boxes().empty());
 
     // Any other failure: the box, with no owner, before the dialog goes on.
@@ -203,10 +208,12 @@ TEST_F(BrowserTest, PageMessages) {
         {"hello", [] { return test_runtime::PostWebMessageString(L"hello"); },
          L"This message came from Javascript : hello"},
         {"empty", [] { return test_runtime::PostWebMessageString(L""); }, nullptr},
-        {"blanks", [] { return test_runtime::PostWebMessageString(L"   "); }, L"This message came from Javascript :    "},
+        {"blanks", [] { return test_runtime::PostWebMessageString(L"   "); },
+         L"This message came from Javascript :    "},
         {"embedded null", [] { return test_runtime::PostWebMessageString(std::wstring(L"ab\0cd", 5)); },
          L"This message came from Javascript : ab"},
-        {"leading null", [] { return test_runtime::PostWebMessageString(std::wstring(L"\0cd", 3)); }, nullptr},
+        {"leading null", [] { return test_runtime::PostWebMessageString(std::wstring(L"\0cd", 3)); },
+         nullptr},
         {"markup and format", [] { return test_runtime::PostWebMessageString(L"<b>x</b> %s %n &amp;"); },
          L"This message came from Javascript : <b>x</b> %s %n &amp;"},
         {"number", [] { return test_runtime::PostWebMessageJson("42"); }, nullptr},

@@ -96,7 +96,7 @@ TEST_F(MainDialogTest, AboutCommandMask) {
         UINT command;
         bool about;
     };
-    const Case cases[] = {{0x10, true}, {0x1F, true}, {0x10010, true}, {0x18, true},
+    const Case cases[] = {{0x10, true},  {0x1F, true},  {0x10010, true},     {0x18, true},
                           {0x20, false}, {0x0F, false}, {SC_MAXIMIZE, false}};
     TestDlg dlg;
     RunDialog(dlg, [&](TestDlg& d) {
@@ -139,7 +139,8 @@ TEST_F(MainDialogTest, ClosingRoadsEndTheModalLoop) {
     const Case cases[] = {
         {"close box", [](HWND h) { driver::ReportCloseRequest(h); }, IDCANCEL},
         {"system menu Close", [](HWND h) { driver::ReportSysCommand(h, SC_CLOSE); }, IDCANCEL},
-        {"Escape", [](HWND h) { driver::ReportKey(h, WM_KEYDOWN, VK_ESCAPE, false, false, false); }, IDCANCEL},
+        {"Escape", [](HWND h) { driver::ReportKey(h, WM_KEYDOWN, VK_ESCAPE, false, false, false); },
+         IDCANCEL},
         {"Enter", [](HWND h) { driver::ReportKey(h, WM_KEYDOWN, VK_RETURN, false, false, false); }, IDOK},
     };
     for (const auto& c : cases) {
@@ -265,7 +266,8 @@ TEST_F(MainDialogTest, InitInstanceRunsTheDialogAndEndsWhateverTheResult) {
         EXPECT_EQ(shellManagers, 1);
         EXPECT_EQ(CShellManager::LiveCount(), 0);
         EXPECT_EQ(theApp.m_pMainWnd, nullptr);
-        EXPECT_EQ(theApp.m_dwRestartManagerSupportFlags, static_cast<DWORD>(AFX_RESTART_MANAGER_SUPPORT_RESTART));
+        EXPECT_EQ(theApp.m_dwRestartManagerSupportFlags,
+                  static_cast<DWORD>(AFX_RESTART_MANAGER_SUPPORT_RESTART));
         EXPECT_TRUE(win32::TopLevelWindows().empty());
     }
 }

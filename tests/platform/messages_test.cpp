@@ -52,7 +52,8 @@ protected:
     }
     static HWND MakeWindow(DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
                                          WS_MAXIMIZEBOX) {
-        return CreateWindowExW(0, L"Recording", L"test", style, 10, 20, 300, 200, nullptr, nullptr, nullptr, nullptr);
+        return CreateWindowExW(0, L"Recording", L"test", style, 10, 20, 300, 200, nullptr, nullptr, nullptr,
+                               nullptr);
     }
     // Pumps until nothing is queued.
     static void Pump() {
@@ -68,7 +69,8 @@ TEST_F(WindowManagerTest, CreationAndDestructionSendMessagesInWindowsOrder) {
     HWND hwnd = MakeWindow(WS_POPUP | WS_CAPTION | WS_VISIBLE);
     ASSERT_NE(hwnd, nullptr);
     DestroyWindow(hwnd);
-    const std::vector<UINT> expected{WM_NCCREATE, WM_CREATE, WM_SHOWWINDOW, WM_SHOWWINDOW, WM_DESTROY, WM_NCDESTROY};
+    const std::vector<UINT> expected{WM_NCCREATE,   WM_CREATE,  WM_SHOWWINDOW,
+                                     WM_SHOWWINDOW, WM_DESTROY, WM_NCDESTROY};
     EXPECT_EQ(g_received, expected);
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(SendMessageW(hwnd, WM_NULL, 0, 0), 0);
@@ -135,8 +137,8 @@ TEST_F(WindowManagerTest, MessageBoxAnswersFollowItsButtons) {
         int expected;
     };
     const Case cases[] = {
-        {MB_OK, true, 0, IDOK},           // closing a box with only OK answers OK
-        {MB_OKCANCEL, true, 0, IDCANCEL}, // closing a box with Cancel cancels it
+        {MB_OK, true, 0, IDOK},            // closing a box with only OK answers OK
+        {MB_OKCANCEL, true, 0, IDCANCEL},  // closing a box with Cancel cancels it
         {MB_OKCANCEL, false, IDOK, IDOK},
         {MB_YESNO, false, IDNO, IDNO},
     };
@@ -153,8 +155,8 @@ TEST_F(WindowManagerTest, MessageBoxAnswersFollowItsButtons) {
 }
 
 TEST_F(WindowManagerTest, SystemCommandsActOnTheWindowAndSizeTheClientArea) {
-    HWND hwnd = MakeWindow(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
-                           WS_VISIBLE);
+    HWND hwnd = MakeWindow(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
+                           WS_MAXIMIZEBOX | WS_VISIBLE);
     RECT before;
     GetClientRect(hwnd, &before);
     SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -173,7 +175,8 @@ TEST_F(WindowManagerTest, SystemCommandsActOnTheWindowAndSizeTheClientArea) {
     g_received.clear();
     SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_FALSE(IsWindow(hwnd));
-    EXPECT_EQ(g_received, (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_SHOWWINDOW, WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_EQ(g_received,
+              (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_SHOWWINDOW, WM_DESTROY, WM_NCDESTROY}));
 }
 
 TEST_F(WindowManagerTest, DriverReportsBecomeWindowMessages) {
@@ -253,7 +256,8 @@ TEST_F(WindowManagerTest, DialogManagerTurnsKeysAndCloseIntoCommands) {
     };
     const Case cases[] = {
         {"Enter", [](HWND h) { driver::ReportKey(h, WM_KEYDOWN, VK_RETURN, false, false, false); }, IDOK},
-        {"Escape", [](HWND h) { driver::ReportKey(h, WM_KEYDOWN, VK_ESCAPE, false, false, false); }, IDCANCEL},
+        {"Escape", [](HWND h) { driver::ReportKey(h, WM_KEYDOWN, VK_ESCAPE, false, false, false); },
+         IDCANCEL},
         {"close box", [](HWND h) { driver::ReportCloseRequest(h); }, IDCANCEL},
         {"system menu Close", [](HWND h) { driver::ReportSysCommand(h, SC_CLOSE); }, IDCANCEL},
     };
@@ -283,7 +287,8 @@ TEST_F(WindowManagerTest, DialogManagerTurnsKeysAndCloseIntoCommands) {
 
 TEST_F(WindowManagerTest, TruncatedDialogTemplateFailsCleanly) {
     const auto tpl = MakeTemplate(WS_POPUP);
-    EXPECT_EQ(win32::CreateDialogFromTemplate(nullptr, tpl.data(), 20, nullptr, CommandRecordingDlgProc, 0), nullptr);
+    EXPECT_EQ(win32::CreateDialogFromTemplate(nullptr, tpl.data(), 20, nullptr, CommandRecordingDlgProc, 0),
+              nullptr);
 }
 
 TEST_F(WindowManagerTest, RequestedLeaveIsPostedOnceWhenThePointerLeaves) {
@@ -336,8 +341,8 @@ TEST(RectTest, PointInRectExcludesRightAndBottomEdges) {
         POINT pt;
         BOOL inside;
     };
-    const Case cases[] = {{{10, 20}, TRUE}, {{29, 39}, TRUE}, {{30, 25}, FALSE}, {{15, 40}, FALSE},
-                          {{9, 25}, FALSE}, {{15, 19}, FALSE}};
+    const Case cases[] = {{{10, 20}, TRUE},  {{29, 39}, TRUE}, {{30, 25}, FALSE},
+                          {{15, 40}, FALSE}, {{9, 25}, FALSE}, {{15, 19}, FALSE}};
     for (const auto& c : cases) EXPECT_EQ(PtInRect(&r, c.pt), c.inside) << c.pt.x << "," << c.pt.y;
     const RECT empty{0, 0, 0, 0};
     EXPECT_FALSE(PtInRect(&empty, POINT{0, 0}));

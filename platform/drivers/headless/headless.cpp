@@ -13,9 +13,13 @@ bool Open(std::string* whyNot) {
     return g_displayAvailable;
 }
 
-void CreateTopLevel(HWND hwnd, const driver::TopLevelInfo&) { g_record.created.push_back(hwnd); }
+void CreateTopLevel(HWND hwnd, const driver::TopLevelInfo&) {
+    g_record.created.push_back(hwnd);
+}
 
-void ShowTopLevel(HWND hwnd, int cmd) { g_record.showCommands.emplace_back(hwnd, cmd); }
+void ShowTopLevel(HWND hwnd, int cmd) {
+    g_record.showCommands.emplace_back(hwnd, cmd);
+}
 
 void ShowMessageBox(HWND box, const driver::MessageBoxInfo& info) {
     g_record.messageBoxes.push_back({box, info});
@@ -26,9 +30,13 @@ void ShowMessageBox(HWND box, const driver::MessageBoxInfo& info) {
     }
 }
 
-void ShowSystemMenu(HWND hwnd, HMENU menu) { g_record.systemMenus.emplace_back(hwnd, menu); }
+void ShowSystemMenu(HWND hwnd, HMENU menu) {
+    g_record.systemMenus.emplace_back(hwnd, menu);
+}
 
-void SetCapture(HWND hwnd, bool captured) { g_record.captures.emplace_back(hwnd, captured); }
+void SetCapture(HWND hwnd, bool captured) {
+    g_record.captures.emplace_back(hwnd, captured);
+}
 
 void DrawIcon(void*, int x, int y, HICON icon) {
     g_record.drawnIcons.push_back({nullptr, x, y, icon});
@@ -49,12 +57,24 @@ const driver::Driver kHeadless = [] {
 
 }  // namespace
 
-Record& Recorded() { return g_record; }
-void ClearRecord() { g_record = Record{}; }
-void SetMessageBoxResponder(MessageBoxResponder responder) { g_responder = std::move(responder); }
-void AnswerMessageBox(HWND box, int id) { driver::ReportCommand(box, static_cast<UINT>(id)); }
-void SetDisplayAvailable(bool available) { g_displayAvailable = available; }
+Record& Recorded() {
+    return g_record;
+}
+void ClearRecord() {
+    g_record = Record{};
+}
+void SetMessageBoxResponder(MessageBoxResponder responder) {
+    g_responder = std::move(responder);
+}
+void AnswerMessageBox(HWND box, int id) {
+    driver::ReportCommand(box, static_cast<UINT>(id));
+}
+void SetDisplayAvailable(bool available) {
+    g_displayAvailable = available;
+}
 
 }  // namespace headless
 
-const driver::Driver& driver::LinkedDriver() { return headless::kHeadless; }
+const driver::Driver& driver::LinkedDriver() {
+    return headless::kHeadless;
+}
