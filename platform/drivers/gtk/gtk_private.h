@@ -52,8 +52,6 @@ struct TopLevel {
 
 // The record of a mirrored window, or null.
 TopLevel* Find(HWND hwnd);
-// The record of whatever top-level window a GTK toplevel mirrors, or null.
-TopLevel* FindByWidget(GtkWidget* toplevel);
 
 // Window entry points (gtk_window.cpp).
 void CreateTopLevel(HWND hwnd, const driver::TopLevelInfo& info);

@@ -190,16 +190,27 @@ void BuildTitleBar(TopLevel& t) {
     gtk_window_set_titlebar(GTK_WINDOW(t.window), t.header);
 }
 
-// Places the frame where the core has it and sizes the client area.
+// Sizes the client area and places it where the core has it. The title bar is kept on the
+// screen, as window managers keep it too: a window whose title bar is above the top edge could
+// not be moved or closed without one.
 void Place(TopLevel& t, const RECT& clientRect) {
     const int width = std::max<int>(clientRect.right - clientRect.left, 1);
     const int height = std::max<int>(clientRect.bottom - clientRect.top, 1);
+    GtkWindow* window = GTK_WINDOW(t.window);
     // A window that cannot be resized takes its size from its content's request.
     if (!(t.style & WS_THICKFRAME)) gtk_widget_set_size_request(t.client, width, height);
-    gtk_window_resize(GTK_WINDOW(t.window), width, height);
-    if (const win32::Window* w = win32::FromHandle(t.hwnd)) {
-        gtk_window_move(GTK_WINDOW(t.window), std::max<int>(w->windowRect.left, 0),
-                        std::max<int>(w->windowRect.top, 0));
+    gtk_window_resize(window, width, height);
+    int x = 0, y = 0;
+    if (ClientOrigin(t, &x, &y)) {
+        if (x == clientRect.left && y == clientRect.top) return;
+        // On screen, the real title bar and frame lie between the window's position and its
+        // client area; the core's own frame metrics are an estimate.
+        int frameX = 0, frameY = 0;
+        gtk_window_get_position(window, &frameX, &frameY);
+        gtk_window_move(window, clientRect.left - (x - frameX),
+                        std::max<int>(clientRect.top - (y - frameY), 0));
+    } else if (const win32::Window* w = win32::FromHandle(t.hwnd)) {
+        gtk_window_move(window, w->windowRect.left, std::max<int>(w->windowRect.top, 0));
     }
 }
 
@@ -221,12 +232,6 @@ gboolean FollowCoreGeometry(gpointer data) {
 TopLevel* Find(HWND hwnd) {
     auto it = Registry().find(hwnd);
     return it == Registry().end() ? nullptr : it->second.get();
-}
-
-TopLevel* FindByWidget(GtkWidget* toplevel) {
-    for (auto& [hwnd, t] : Registry())
-        if (t->window == toplevel) return t.get();
-    return nullptr;
 }
 
 TopLevel& Register(HWND hwnd, GtkWidget* window) {

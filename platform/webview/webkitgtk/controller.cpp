@@ -54,8 +54,9 @@ HRESULT Controller::Attach(GtkWidget* clientArea) {
     gtk_fixed_put(GTK_FIXED(clientArea_), widget, 0, 0);
     ConnectClientArea(this, clientArea_);
     Place();
+    // The view takes the keyboard when the user clicks into it, not at creation: until then the
+    // dialog keeps the focus, with its Enter and Escape.
     gtk_widget_show(widget);
-    gtk_widget_grab_focus(widget);
     return S_OK;
 }
 

@@ -1,0 +1,177 @@
+"""What a desktop test does as a person would: start the program, look at its windows through
+the accessibility tree (AT-SPI), and use the pointer and the keyboard through the X server
+(xdotool). Runs inside the session that session.py makes."""
+
+import os
+import subprocess
+import sys
+import time
+import traceback
+
+import pyatspi
+
+CAPTION_PREFIX = "TessalyApp with "
+ABOUT_ITEM = "About TessalyApp..."
+ABOUT_CAPTION = "\u00a1Hola, mundo!"
+ABOUT_TEXT_PREFIX = "This application is designed and developed by "
+
+
+class Program:
+    """The program under test, started with its output kept for the report."""
+
+    def __init__(self, path, artifacts, name):
+        self.artifacts = artifacts
+        self.name = name
+        self.log_path = os.path.join(artifacts, f"{name}.log")
+        self.log = open(self.log_path, "wb")
+        self.process = subprocess.Popen([path], stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+        self.pid = self.process.pid
+
+    def exit_status(self, timeout):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+
+def wait_for(what, probe, timeout=15.0):
+    """Polls probe() until it gives a true value, which it returns."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value = probe()
+        except Exception:  # an accessible that went away while we looked
+            value = None
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(0.1)
+
+
+def application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:
+            continue
+    return None
+
+
+def descendants(root, depth=0):
+    if root is None or depth > 40:
+        return
+    yield root
+    try:
+        children = list(root)
+    except Exception:
+        return
+    for child in children:
+        yield from descendants(child, depth + 1)
+
+
+def has_state(acc, state):
+    try:
+        return acc.getState().contains(state)
+    except Exception:
+        return False
+
+
+def find(root, role, name=None, showing=True):
+    """Every accessible under root with this role (and name), showing on screen by default."""
+    found = []
+    for acc in descendants(root):
+        try:
+            if acc.getRole() != role or (name is not None and acc.name != name):
+                continue
+        except Exception:
+            continue
+        if showing and not has_state(acc, pyatspi.STATE_SHOWING):
+            continue
+        found.append(acc)
+    return found
+
+
+def find_one(root, role, name=None):
+    matches = find(root, role, name)
+    return matches[0] if matches else None
+
+
+def frame_of(pid):
+    app = application(pid)
+    return next((f for f in find(app, pyatspi.ROLE_FRAME) if f.name.startswith(CAPTION_PREFIX)), None)
+
+
+def center(acc):
+    extents = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
+
+
+def click(acc):
+    """Moves the pointer onto the accessible's widget and clicks the left button."""
+    x, y = center(acc)
+    xdotool("mousemove", x, y)
+    time.sleep(0.1)
+    xdotool("click", "1")
+
+
+def point_at(acc):
+    """Puts the pointer over a window: without a window manager, X gives the keyboard to the
+    window under the pointer."""
+    x, y = center(acc)
+    xdotool("mousemove", x, y)
+    time.sleep(0.2)
+
+
+def key(*names):
+    xdotool("key", *names)
+
+
+def system_menu_items(pid):
+    """The showing items of the open system menu, by accessible name."""
+    app = application(pid)
+    items = find(app, pyatspi.ROLE_MENU_ITEM)
+    return items if any(i.name == ABOUT_ITEM for i in items) else None
+
+
+def screenshot(path):
+    try:
+        subprocess.run(["import", "-window", "root", path], timeout=20, check=False)
+    except (OSError, subprocess.TimeoutExpired) as error:  # no ImageMagick: the report goes without
+        print(f"no screenshot: {error}", file=sys.stderr)
+
+
+def run(test):
+    """Runs test(program) against the program given on the command line; on failure keeps a
+    screenshot and the program's output beside the test's other artefacts."""
+    program_path, artifacts = sys.argv[1], sys.argv[2]
+    name = os.environ.get("TESSALY_DESKTOP_TEST") or os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    program = Program(program_path, artifacts, name)
+    try:
+        test(program)
+    except Exception:
+        traceback.print_exc()
+        shot = os.path.join(artifacts, f"{name}-failure.png")
+        screenshot(shot)
+        program.stop()
+        with open(program.log_path, "rb") as f:
+            sys.stderr.write(f"--- program output (screenshot: {shot}) ---\n")
+            sys.stderr.write(f.read()[-4000:].decode(errors="replace"))
+        sys.exit(1)
+    program.stop()
+    print(f"{name}: passed")
