@@ -25,6 +25,11 @@ LONG AddCoordinates(LONG a, LONG b) {
     return ToCoordinate(static_cast<double>(a) + static_cast<double>(b));
 }
 
+// An extent in 32-bit arithmetic, wrapping as Windows does rather than overflowing.
+LONG Extent(LONG from, LONG to) {
+    return static_cast<LONG>(static_cast<int64_t>(to) - from);
+}
+
 // A size: the available extent times the ratio, then times the scale, each product rounded to
 // single precision, truncated toward zero.
 LONG ScaledExtent(LONG extent, float ratio, float scale) {
@@ -65,8 +70,8 @@ void CHtmlViewComponent::SetViewBounds(RECT availableBounds) {
 }
 
 void CHtmlViewComponent::ApplyBounds() {
-    const SIZE webViewSize{ScaledExtent(m_bounds.right - m_bounds.left, m_sizeRatio, m_scale),
-                           ScaledExtent(m_bounds.bottom - m_bounds.top, m_sizeRatio, m_scale)};
+    const SIZE webViewSize{ScaledExtent(Extent(m_bounds.left, m_bounds.right), m_sizeRatio, m_scale),
+                           ScaledExtent(Extent(m_bounds.top, m_bounds.bottom), m_sizeRatio, m_scale)};
     RECT desiredBounds = m_bounds;
     desiredBounds.right = AddCoordinates(desiredBounds.left, webViewSize.cx);
     desiredBounds.bottom = AddCoordinates(desiredBounds.top, webViewSize.cy);
@@ -80,16 +85,14 @@ void CHtmlViewComponent::SetViewScale(float scale) {
     if (FAILED(m_browserController->get_Bounds(&bounds))) {
         // Without the controller's bounds, start from those the component last gave it.
         bounds = m_bounds;
-        bounds.right =
-            AddCoordinates(bounds.left, ScaledExtent(m_bounds.right - m_bounds.left, m_sizeRatio, m_scale));
-        bounds.bottom =
-            AddCoordinates(bounds.top, ScaledExtent(m_bounds.bottom - m_bounds.top, m_sizeRatio, m_scale));
+        bounds.right = AddCoordinates(
+            bounds.left, ScaledExtent(Extent(m_bounds.left, m_bounds.right), m_sizeRatio, m_scale));
+        bounds.bottom = AddCoordinates(
+            bounds.top, ScaledExtent(Extent(m_bounds.top, m_bounds.bottom), m_sizeRatio, m_scale));
     }
     const double factor = static_cast<double>(scale / m_scale);
-    const double height =
-        static_cast<double>(static_cast<LONG>(static_cast<int64_t>(bounds.bottom) - bounds.top));
-    const double width =
-        static_cast<double>(static_cast<LONG>(static_cast<int64_t>(bounds.right) - bounds.left));
+    const double height = static_cast<double>(Extent(bounds.top, bounds.bottom));
+    const double width = static_cast<double>(Extent(bounds.left, bounds.right));
     bounds.bottom = ToCoordinate(height * factor + static_cast<double>(bounds.top));
     bounds.right = ToCoordinate(width * factor + static_cast<double>(bounds.left));
     m_scale = scale;

@@ -1,0 +1,66 @@
+// Runs the main dialog with its browser created on the test runtime, for tests of the view
+// component's operations.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "HtmlViewComponent.h"
+#include "TestRuntime.h"
+#include "TessalyApp.h"
+#include "TessalyAppDlg.h"
+#include "drivers/driver.h"
+#include "headless.h"
+
+#include <glib.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test_runtime::Reset();
+        headless::ClearRecord();
+        headless::SetMessageBoxResponder(nullptr);
+        theApp.SetCurrentHandles();
+    }
+    void TearDown() override {
+        test_runtime::Reset();
+        EXPECT_EQ(test_runtime::LiveObjects(), 0) << "a browser object outlived the dialog";
+    }
+
+    // Runs the dialog modally: once its browser exists, the script runs inside the modal loop
+    // with the call log cleared, and then the dialog is closed (even when the script gave up).
+    static void WithBrowser(const std::function<void(CTessalyAppDlg&)>& script) {
+        CTessalyAppDlg dlg;
+        theApp.m_pMainWnd = &dlg;
+        std::function<void()> run = [&] {
+            test_runtime::CompleteEnvironment();
+            test_runtime::CompleteController();
+            test_runtime::ClearCalls();
+            script(dlg);
+            driver::ReportCloseRequest(dlg.GetSafeHwnd());
+        };
+        g_idle_add_once([](gpointer data) { (*static_cast<std::function<void()>*>(data))(); }, &run);
+        dlg.DoModal();
+        if (theApp.m_pMainWnd == &dlg) theApp.m_pMainWnd = nullptr;
+    }
+
+    // The runtime calls since the last look, which forgets them.
+    static std::vector<std::string> TakeCalls() {
+        auto calls = test_runtime::Calls();
+        test_runtime::ClearCalls();
+        return calls;
+    }
+
+    // The controller's bounds, set from outside the component.
+    static void SetControllerBounds(CTessalyAppDlg& dlg, RECT bounds) {
+        dlg.GetBrowserController()->put_Bounds(bounds);
+        test_runtime::ClearCalls();
+    }
+
+    // A mouse message's long parameter: the two coordinates as 16-bit words.
+    static LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
+};
