@@ -69,13 +69,18 @@ void CHtmlViewComponent::SetViewBounds(RECT availableBounds) {
     ApplyBounds();
 }
 
-void CHtmlViewComponent::ApplyBounds() {
+// The view's bounds: the available bounds' origin, their size times the ratio and the scale.
+RECT CHtmlViewComponent::DesiredBounds() const {
     const SIZE webViewSize{ScaledExtent(Extent(m_bounds.left, m_bounds.right), m_sizeRatio, m_scale),
                            ScaledExtent(Extent(m_bounds.top, m_bounds.bottom), m_sizeRatio, m_scale)};
     RECT desiredBounds = m_bounds;
     desiredBounds.right = AddCoordinates(desiredBounds.left, webViewSize.cx);
     desiredBounds.bottom = AddCoordinates(desiredBounds.top, webViewSize.cy);
-    if (m_browserController) m_browserController->put_Bounds(desiredBounds);
+    return desiredBounds;
+}
+
+void CHtmlViewComponent::ApplyBounds() {
+    if (m_browserController) m_browserController->put_Bounds(DesiredBounds());
 }
 
 // Rescales the view's current bounds by the change of scale, and makes the scale the zoom factor.
@@ -84,11 +89,7 @@ void CHtmlViewComponent::SetViewScale(float scale) {
     RECT bounds{};
     if (FAILED(m_browserController->get_Bounds(&bounds))) {
         // Without the controller's bounds, start from those the component last gave it.
-        bounds = m_bounds;
-        bounds.right = AddCoordinates(
-            bounds.left, ScaledExtent(Extent(m_bounds.left, m_bounds.right), m_sizeRatio, m_scale));
-        bounds.bottom = AddCoordinates(
-            bounds.top, ScaledExtent(Extent(m_bounds.top, m_bounds.bottom), m_sizeRatio, m_scale));
+        bounds = DesiredBounds();
     }
     const double factor = static_cast<double>(scale / m_scale);
     const double height = static_cast<double>(Extent(bounds.top, bounds.bottom));

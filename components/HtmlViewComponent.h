@@ -31,6 +31,7 @@ public:
     void DestroyVisualTree();
 
 private:
+    RECT DesiredBounds() const;
     void ApplyBounds();
 
     CTessalyAppDlg* m_host;
