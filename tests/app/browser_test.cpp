@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HtmlViewComponent.h"
+#include "ModalRun.h"
 #include "TestRuntime.h"
 #include "TessalyApp.h"
 #include "TessalyAppConfig.h"
@@ -16,16 +17,6 @@
 #include <string>
 
 namespace {
-
-void WhenRunning(std::function<void()> script) {
-    auto* owned = new std::function<void()>(std::move(script));
-    g_idle_add_once(
-        [](gpointer data) {
-            std::unique_ptr<std::function<void()>> s(static_cast<std::function<void()>*>(data));
-            (*s)();
-        },
-        owned);
-}
 
 std::string Narrow(const std::wstring& w) {
     return win32::ToUtf8(w);
@@ -50,10 +41,7 @@ protected:
         testing::internal::CaptureStderr();
         {
             CTessalyAppDlg dlg;
-            theApp.m_pMainWnd = &dlg;
-            WhenRunning([&dlg, script] { script(dlg); });
-            dlg.DoModal();
-            if (theApp.m_pMainWnd == &dlg) theApp.m_pMainWnd = nullptr;
+            modal_run::AsMainWindow(dlg, [&dlg, script] { script(dlg); });
         }
         return testing::internal::GetCapturedStderr();
     }

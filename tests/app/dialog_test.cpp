@@ -5,6 +5,7 @@
 #include "TessalyAppConfig.h"
 #include "TessalyAppDlg.h"
 #include "core.h"
+#include "ModalRun.h"
 #include "headless.h"
 
 #include <glib.h>
@@ -21,16 +22,7 @@ public:
     using CTessalyAppDlg::OnSysCommand;
 };
 
-// Runs a script once the modal loop is running.
-void WhenRunning(std::function<void()> script) {
-    auto* owned = new std::function<void()>(std::move(script));
-    g_idle_add_once(
-        [](gpointer data) {
-            std::unique_ptr<std::function<void()>> s(static_cast<std::function<void()>*>(data));
-            (*s)();
-        },
-        owned);
-}
+using modal_run::WhenRunning;
 
 class MainDialogTest : public ::testing::Test {
 protected:
@@ -44,11 +36,7 @@ protected:
     // Runs the dialog modally as the main window; the script runs inside the modal loop and must
     // end it.
     static INT_PTR RunDialog(TestDlg& dlg, std::function<void(TestDlg&)> script) {
-        theApp.m_pMainWnd = &dlg;
-        WhenRunning([&dlg, script] { script(dlg); });
-        INT_PTR result = dlg.DoModal();
-        if (theApp.m_pMainWnd == &dlg) theApp.m_pMainWnd = nullptr;
-        return result;
+        return modal_run::AsMainWindow(dlg, [&dlg, script] { script(dlg); });
     }
 
     static std::vector<headless::ShownMessageBox>& Boxes() { return headless::Recorded().messageBoxes; }

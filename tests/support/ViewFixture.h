@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "HtmlViewComponent.h"
+#include "ModalRun.h"
 #include "TestRuntime.h"
 #include "TessalyApp.h"
 #include "TessalyAppDlg.h"
@@ -35,17 +36,13 @@ protected:
     // with the call log cleared, and then the dialog is closed (even when the script gave up).
     static void WithBrowser(const std::function<void(CTessalyAppDlg&)>& script) {
         CTessalyAppDlg dlg;
-        theApp.m_pMainWnd = &dlg;
-        std::function<void()> run = [&] {
+        modal_run::AsMainWindow(dlg, [&] {
             test_runtime::CompleteEnvironment();
             test_runtime::CompleteController();
             test_runtime::ClearCalls();
             script(dlg);
             driver::ReportCloseRequest(dlg.GetSafeHwnd());
-        };
-        g_idle_add_once([](gpointer data) { (*static_cast<std::function<void()>*>(data))(); }, &run);
-        dlg.DoModal();
-        if (theApp.m_pMainWnd == &dlg) theApp.m_pMainWnd = nullptr;
+        });
     }
 
     // The runtime calls since the last look, which forgets them.
