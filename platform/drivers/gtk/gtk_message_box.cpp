@@ -76,6 +76,19 @@ void AddIcon(GtkWidget* dialog, const char* iconName) {
     gtk_widget_show(image);
 }
 
+// Whether the text holds a run without white space longer than about two lines of the box. Pango
+// wraps such a run in time quadratic in its length when it may break only inside words that do not
+// fit (seconds for a few thousand characters), but at once when it may break anywhere.
+bool HasLongRun(const std::string& text) {
+    constexpr int kLongRun = 120;
+    int run = 0;
+    for (const char* p = text.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+        run = g_unichar_isspace(g_utf8_get_char(p)) ? 0 : run + 1;
+        if (run > kLongRun) return true;
+    }
+    return false;
+}
+
 int MaxTextHeight() {
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
@@ -100,7 +113,7 @@ void AddText(GtkWidget* dialog, const std::string& text) {
     GtkWidget* label = gtk_label_new(nullptr);
     gtk_label_set_text(GTK_LABEL(label), text.c_str());
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), HasLongRun(text) ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
     gtk_label_set_yalign(GTK_LABEL(label), 0.0f);

@@ -10,8 +10,17 @@ namespace webkit_engine {
 
 namespace {
 
-// Page crashes recovered by reloading within one minute before the view gives up.
-constexpr size_t kRecoveriesPerMinute = 3;
+// Ends of the content process recovered by reloading within one minute before the view gives up
+// and shows an error page: ends that no successful load has followed since (a page that cannot load
+// without ending its process, or one that ran out of memory and will again), and all ends together
+// (a page that ends its process right after each load). A page that loads and is later killed from
+// outside comes back every time.
+constexpr size_t kUnforgivenRecoveriesPerMinute = 3;
+constexpr size_t kRecoveriesPerMinute = 30;
+
+// How long a page's server may take to begin its answer. WebKit sets no limit of its own, so a
+// server that accepts the connection and never answers would leave the view empty for ever.
+constexpr guint kAnswerTimeoutSeconds = 30;
 
 }  // namespace
 
@@ -75,6 +84,7 @@ void Controller::OnClientAreaAllocated(GtkAllocation* area) {
 }
 
 void Controller::TearDown() {
+    StopWatchingForAnswer();
     zoomHandlers_.Clear();
     if (webView_) {
         webView_->Detach();
@@ -221,35 +231,40 @@ void Controller::SmoothZoom(double delta) {
 }
 
 void Controller::OnScriptMessage(const char* payload) {
-    // Our page script sends "<nonce>:s<JSON string>" for a string and "<nonce>:o<JSON>" for any
-    // other value; anything else did not come through it and is dropped.
-    const std::string_view text(payload);
-    if (text.size() < nonce_.size() + 2 || text.substr(0, nonce_.size()) != nonce_ ||
-        text[nonce_.size()] != ':') {
+    // Our page script sends "<nonce>:" and then the messages posted in one go, one to a line:
+    // "s<JSON string>" for a string and "o<JSON>" for any other value. Anything else did not come
+    // through it and is dropped.
+    std::string_view text(payload);
+    if (text.size() < nonce_.size() + 1 || text.substr(0, nonce_.size()) != nonce_ ||
+        text[nonce_.size()] != ':' || !webView_) {
         return;
     }
-    const char kind = text[nonce_.size() + 1];
-    std::optional<std::wstring> message;
-    if (kind == 's') {
-        const auto units = engine::ParseJsonString(text.substr(nonce_.size() + 2));
-        if (!units) return;
-        message = engine::WideFromUtf16(*units);
-    } else if (kind != 'o') {
-        return;
+    text.remove_prefix(nonce_.size() + 1);
+    for (;;) {
+        const size_t end = text.find('\n');
+        const std::string_view item = text.substr(0, end);
+        if (!item.empty() && item.front() == 's') {
+            if (const auto units = engine::ParseJsonString(item.substr(1)))
+                webView_->QueueWebMessage(engine::WideFromUtf16(*units));
+        } else if (!item.empty() && item.front() == 'o') {
+            webView_->QueueWebMessage(std::nullopt);
+        }
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
     }
-    ComPtr<WebView> webView = webView_;
-    engine::PostLater(
-        [webView, message = std::move(message)]() mutable { webView->RaiseWebMessage(std::move(message)); });
 }
 
 void Controller::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason) {
     if (!Open() || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
     const auto now = std::chrono::steady_clock::now();
-    while (!recoveries_.empty() && now - recoveries_.front() > std::chrono::minutes(1))
+    while (!recoveries_.empty() && now - recoveries_.front().at > std::chrono::minutes(1))
         recoveries_.pop_front();
+    const auto unforgiven =
+        std::count_if(recoveries_.begin(), recoveries_.end(), [](const Recovery& r) { return !r.forgiven; });
     ComPtr<Controller> self(this);
-    if (recoveries_.size() < kRecoveriesPerMinute) {
-        recoveries_.push_back(now);
+    if (static_cast<size_t>(unforgiven) < kUnforgivenRecoveriesPerMinute &&
+        recoveries_.size() < kRecoveriesPerMinute) {
+        recoveries_.push_back({now, reason != WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT, false});
         engine::Diagnostic("TessalyWebView: the page's content process ended; reloading it");
         engine::PostLater([self] {
             if (self->Open()) webkit_web_view_reload(self->view_);
@@ -260,6 +275,50 @@ void Controller::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason
             if (self->Open()) ShowRecoveryFailedPage(self->view_);
         });
     }
+}
+
+void Controller::OnLoadChanged(WebKitLoadEvent event) {
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            loadFailed_ = false;
+            WatchForAnswer();
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            WatchForAnswer();  // the next server has the whole time again
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            StopWatchingForAnswer();
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            StopWatchingForAnswer();
+            if (!loadFailed_) {
+                for (Recovery& r : recoveries_) r.forgiven = r.forgivable;
+            }
+            break;
+    }
+}
+
+void Controller::WatchForAnswer() {
+    StopWatchingForAnswer();
+    answerTimer_ = g_timeout_add_seconds(kAnswerTimeoutSeconds, &Controller::OnNoAnswer, this);
+}
+
+void Controller::StopWatchingForAnswer() {
+    if (answerTimer_ != 0) g_source_remove(std::exchange(answerTimer_, 0));
+}
+
+gboolean Controller::OnNoAnswer(gpointer data) {
+    auto* self = static_cast<Controller*>(data);
+    self->answerTimer_ = 0;
+    if (self->Open()) {
+        engine::Diagnostic("TessalyWebView: the page's server did not answer; showing an error page");
+        // In place of the page, under its address (copied: the view's own copy changes with the
+        // load), so that a reload asks the server again.
+        const gchar* current = webkit_web_view_get_uri(self->view_);
+        const std::string uri = current != nullptr ? current : "";
+        ShowNoAnswerPage(self->view_, uri.c_str());
+    }
+    return G_SOURCE_REMOVE;
 }
 
 void Controller::OnViewDestroyed() {
@@ -291,9 +350,19 @@ HRESULT WebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHand
 // level is a message box with its own loop on the stack.
 constexpr int kMaxNestedDeliveries = 16;
 
-void WebView::RaiseWebMessage(std::optional<std::wstring> text) {
+void WebView::QueueWebMessage(std::optional<std::wstring> text) {
     if (owner_ == nullptr) return;
     heldMessages_.push_back(std::move(text));
+    if (deliveryPosted_) return;
+    deliveryPosted_ = true;
+    Microsoft::WRL::ComPtr<WebView> self(this);
+    engine::PostLater([self] {
+        self->deliveryPosted_ = false;  // messages that come while a handler runs need a task of their own
+        self->DeliverHeldMessages();
+    });
+}
+
+void WebView::DeliverHeldMessages() {
     if (deliveryDepth_ >= kMaxNestedDeliveries) return;
     Microsoft::WRL::ComPtr<WebView> self(this);  // a handler may close the view meanwhile
     while (owner_ != nullptr && !heldMessages_.empty()) {

@@ -14,21 +14,42 @@ constexpr const char* kMessageChannel = "tessaly";
 
 // Defines window.chrome.webview.postMessage(value) in the top-level document. It sends the value
 // as JSON text, which keeps every UTF-16 unit: JSON.stringify escapes lone surrogates and nulls,
-// which a plain string conversion would cut at. The builtins are taken before any page script
-// runs, so a page cannot swap them out underneath.
+// which a plain string conversion would cut at. The messages a page posts in one go travel
+// together, one to a line (JSON text holds no raw line break), once the page's script has run or
+// a megabyte has gathered: WebKit spends a few hundred bytes of the UI process's memory on each
+// message it carries, which a burst of a hundred thousand would otherwise cost. The builtins are
+// taken before any page script runs, so a page cannot swap them out underneath.
 constexpr const char* kPageScriptTemplate = R"js((() => {
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tessaly;
   if (!channel) return;
   const send = channel.postMessage.bind(channel);
   const stringify = JSON.stringify;
+  const later = queueMicrotask.bind(window);
   const nonce = "@NONCE@";
+  const batchLimit = 1 << 20;
   const encode = (value) => {
     if (typeof value === "string") return "s" + stringify(value);
     let json;
     try { json = stringify(value); } catch (e) { json = undefined; }
     return "o" + (json === undefined ? "null" : json);
   };
-  const webview = Object.freeze({ postMessage(value) { send(nonce + ":" + encode(value)); } });
+  let batch = null;
+  const flush = () => {
+    if (batch === null) return;
+    const text = batch;
+    batch = null;
+    send(text);
+  };
+  const webview = Object.freeze({ postMessage(value) {
+    const item = encode(value);
+    if (batch === null) {
+      batch = nonce + ":" + item;
+      later(flush);
+    } else {
+      batch += "\n" + item;
+    }
+    if (batch.length >= batchLimit) flush();
+  } });
   if (typeof window.chrome !== "object" || window.chrome === null) window.chrome = {};
   Object.defineProperty(window.chrome, "webview", { value: webview, enumerable: true });
 })();)js";
@@ -52,6 +73,16 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
 
 void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     From(data)->OnWebProcessTerminated(reason);
+}
+
+void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    From(data)->OnLoadChanged(event);
+}
+
+// Noted only: WebKit's own handler goes on to show its error page.
+gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+    From(data)->OnLoadFailed();
+    return FALSE;
 }
 
 void OnDestroy(GtkWidget*, gpointer data) {
@@ -141,6 +172,8 @@ void ConnectPageSignals(Controller* controller, WebKitWebView* view, WebKitUserC
     webkit_user_content_manager_register_script_message_handler(content, kMessageChannel);
     g_signal_connect(view, "notify::zoom-level", G_CALLBACK(OnZoomLevel), controller);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), controller);
+    g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), controller);
+    g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), controller);
     g_signal_connect(view, "destroy", G_CALLBACK(OnDestroy), controller);
     g_signal_connect(view, "create", G_CALLBACK(OnCreate), controller);
     g_signal_connect(view, "permission-request", G_CALLBACK(OnPermissionRequest), controller);
@@ -159,6 +192,19 @@ void ShowRecoveryFailedPage(WebKitWebView* view) {
         "<p>Its content process ended several times within a minute, so it was not started again.</p>"
         "</body></html>";
     webkit_web_view_load_html(view, kPage, nullptr);
+}
+
+void ShowNoAnswerPage(WebKitWebView* view, const char* uri) {
+    static constexpr const char* kPage =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>No answer</title></head>"
+        "<body style=\"font-family: sans-serif; margin: 3em\"><h1>The page did not answer</h1>"
+        "<p>Its server accepted the connection but sent nothing back, so the page was given up.</p>"
+        "</body></html>";
+    if (uri != nullptr && *uri != '\0') {
+        webkit_web_view_load_alternate_html(view, kPage, uri, nullptr);
+    } else {
+        webkit_web_view_load_html(view, kPage, nullptr);
+    }
 }
 
 }  // namespace webkit_engine

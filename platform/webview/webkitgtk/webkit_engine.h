@@ -60,15 +60,20 @@ public:
     STDMETHOD(add_WebMessageReceived)
     (ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken* token) override;
 
-    void RaiseWebMessage(std::optional<std::wstring> text);
+    // Queues a page's message, after those before it, for delivery from the loop.
+    void QueueWebMessage(std::optional<std::wstring> text);
     void Detach();
 
 private:
+    void DeliverHeldMessages();
+
     Controller* owner_;
     engine::EventList<ICoreWebView2WebMessageReceivedEventHandler> messageHandlers_;
-    // Messages wait here, in order, while handlers are nested as deep as they may go: a handler
-    // that shows a box runs a loop in which the next message arrives, and so on.
+    // Messages wait here, in order: for the one delivery task that a burst of them needs, and
+    // while handlers are nested as deep as they may go (a handler that shows a box runs a loop in
+    // which the next message arrives, and so on).
     std::deque<std::optional<std::wstring>> heldMessages_;
+    bool deliveryPosted_ = false;
     int deliveryDepth_ = 0;
 };
 
@@ -100,6 +105,8 @@ public:
     void OnZoomLevelChanged();
     void OnScriptMessage(const char* payload);
     void OnWebProcessTerminated(WebKitWebProcessTerminationReason reason);
+    void OnLoadChanged(WebKitLoadEvent event);
+    void OnLoadFailed() { loadFailed_ = true; }
     void OnViewDestroyed();
     void OnClientAreaAllocated(GtkAllocation* area);
     void StepZoom(int direction);
@@ -108,6 +115,9 @@ public:
 
 private:
     HRESULT Attach(GtkWidget* clientArea);
+    void WatchForAnswer();
+    void StopWatchingForAnswer();
+    static gboolean OnNoAnswer(gpointer data);
     void Place();
     void TearDown();
     bool Open() const { return view_ != nullptr; }
@@ -122,7 +132,15 @@ private:
     RECT bounds_{};
     bool visible_ = true;
     std::string nonce_;  // proves a page message came through our script
-    std::deque<std::chrono::steady_clock::time_point> recoveries_;
+    // The content process's ends that the view recovered from within the last minute.
+    struct Recovery {
+        std::chrono::steady_clock::time_point at;
+        bool forgivable;  // a crash, which a later successful load shows the page to have got over
+        bool forgiven;
+    };
+    std::deque<Recovery> recoveries_;
+    bool loadFailed_ = false;
+    guint answerTimer_ = 0;  // runs while the page's server has not begun to answer
     double pendingScroll_ = 0.0;
 };
 
@@ -131,5 +149,6 @@ void ConnectPageSignals(Controller* controller, WebKitWebView* view, WebKitUserC
 void ConnectClientArea(Controller* controller, GtkWidget* clientArea);
 void InstallPageScript(WebKitUserContentManager* content, const std::string& nonce);
 void ShowRecoveryFailedPage(WebKitWebView* view);
+void ShowNoAnswerPage(WebKitWebView* view, const char* uri);
 
 }  // namespace webkit_engine
