@@ -229,6 +229,38 @@ TEST_F(BrowserTest, PageMessages) {
     });
 }
 
+// A burst of messages that show nothing: no box, every handler result S_OK, every string freed
+// (the sanitizer build checks the last).
+TEST_F(BrowserTest, BurstOfMessagesThatShowNothing) {
+    Run([](CTessalyAppDlg& d) {
+        test_runtime::CompleteEnvironment();
+        test_runtime::CompleteController();
+        size_t failures = 0;
+        for (int i = 0; i < 100000; ++i) {
+            std::vector<HRESULT> results;
+            switch (i % 4) {
+                case 0:
+                    results = test_runtime::PostWebMessageString(L"");
+                    break;
+                case 1:
+                    results = test_runtime::PostWebMessageJson(std::to_string(i));
+                    break;
+                case 2:
+                    results = test_runtime::PostWebMessageJson("{\"n\":" + std::to_string(i) + "}");
+                    break;
+                default:
+                    results = test_runtime::PostWebMessageJson("null");
+                    break;
+            }
+            if (results.size() != 1 || results[0] != S_OK) ++failures;
+        }
+        EXPECT_EQ(failures, 0u);
+        EXPECT_TRUE(Boxes().empty());
+        Close(d);
+    });
+    EXPECT_EQ(test_runtime::LiveObjects(), 0);
+}
+
 // While a page's box is open, further messages and size changes are handled as usual.
 TEST_F(BrowserTest, MessagesAndResizesGoOnWhileABoxIsOpen) {
     int depth = 0, deepest = 0;
