@@ -82,7 +82,8 @@ tessaly_resources_begin:
 tessaly_resources_end:
     .section .note.GNU-stack, "", @progbits
 ]])
-    set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS ${res} GENERATED TRUE)
+    # Written at configure time, so not GENERATED: a clean must not delete it.
+    set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS ${res})
     target_sources(${target} PRIVATE ${asm})
     set_target_properties(${target} PROPERTIES TESSALY_RESOURCE_FILE ${res})
 endfunction()
