@@ -68,9 +68,16 @@ void WaitLoaded(Session& s) {
 }
 
 // A page message box, once seen, is closed as a user would close it, so that the program goes on
-// from its main loop rather than from the box's.
+// from its main loop rather than from the box's, and with nothing over the page.
 void CloseBoxes(Session& s) {
     for (const Box& box : s.boxes()) s.watch().Close(box.window);
+    s.WaitFor(
+        [&] {
+            for (const Box& box : s.boxes())
+                if (s.watch().Mapped(box.window)) return false;
+            return true;
+        },
+        "the message boxes to close");
 }
 
 void Startup(Session& s, const Options& o, Report& r) {

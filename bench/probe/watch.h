@@ -41,6 +41,7 @@ public:
     bool Next(WindowEvent* event);
 
     void Close(Window window);  // as a window manager's close button does: WM_DELETE_WINDOW
+    bool Mapped(Window window) const { return mapped_.count(window) != 0; }
     void Resize(Window window, int width, int height);
     bool Size(Window window, int* width, int* height);
     // The colour of one pixel of the window as it is on the screen; r == -1 when unreadable.
