@@ -61,10 +61,13 @@ function(tessaly_add_resources target rc_file)
         VERBATIM)
 
     # Files the script includes as resource data: those beside it under res/ and the icon.
+    # llvm-rc reads any argument that starts with '/' as an option (an input under /c... would be
+    # taken for "/C <codepage>"), so the input is named relative to the folder it is in.
     file(GLOB rc_data CONFIGURE_DEPENDS ${rc_dir}/res/*)
     add_custom_command(
         OUTPUT ${res}
-        COMMAND ${LLVM_RC} /no-preprocess /C 65001 /L 0x409 /I ${work} /I ${rc_dir} /FO ${res} ${preprocessed}
+        COMMAND ${LLVM_RC} /no-preprocess /C 65001 /L 0x409 /I ${work} /I ${rc_dir} /FO ${res} ${rc_name}.i.rc
+        WORKING_DIRECTORY ${work}
         DEPENDS ${preprocessed} ${icon} ${rc_data}
         COMMENT "Compiling resources ${rc_name}.rc for ${target}"
         VERBATIM)
