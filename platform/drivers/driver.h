@@ -56,8 +56,10 @@ struct Driver {
     bool (*BeginMoveSize)(HWND hwnd, UINT command);
     // Mouse capture mirrored on the screen (a pointer grab), or released.
     void (*SetCapture)(HWND hwnd, bool captured);
-    // The native widget that holds the client area of a top-level window, or null.
-    void* (*NativeClientArea)(HWND hwnd);
+    // Puts a native widget (the browser's view) into the client area of a top-level window at
+    // bounds in client coordinates, or moves it there; false where the window has no native
+    // client area.
+    bool (*PlaceChild)(HWND hwnd, void* widget, const RECT& bounds);
     // Pointer position in screen coordinates.
     bool (*GetCursorPos)(POINT* pt);
     // Whether the window system lets a program start an interactive move or size.

@@ -15,8 +15,10 @@ extern "C" {
 struct TessalyWebViewHost {
     uint32_t size;  // sizeof(TessalyWebViewHost) as the host knows it; newer fields come last
     uint32_t version;
-    // The native widget (a GtkFixed) that holds a top-level window's client area, or null.
-    void* (*NativeClientArea)(HWND hwnd);
+    // Puts a native widget (a GtkWidget) into a top-level window's client area at bounds in
+    // client coordinates, or moves it there; FALSE where the window has no native client area.
+    // The host lays the widget out at those bounds in the same pass as the window's new size.
+    BOOL (*PlaceView)(HWND hwnd, void* widget, const RECT* bounds);
     BOOL (*IsWindow)(HWND hwnd);
     BOOL (*GetClientRect)(HWND hwnd, RECT* rect);
     // The COM task allocator: strings handed to the host must come from here.
@@ -34,6 +36,6 @@ typedef HRESULT (*TessalyWebViewCreateEnvironmentProc)(
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 }
 
-#define TESSALY_WEBVIEW_HOST_VERSION 1u
+#define TESSALY_WEBVIEW_HOST_VERSION 2u
 #define TESSALY_WEBVIEW_MODULE L"TessalyWebView.dll"
 #define TESSALY_WEBVIEW_ENTRY_POINT "TessalyWebViewCreateEnvironment"

@@ -6,9 +6,9 @@
 
 namespace {
 
-void* HostNativeClientArea(HWND hwnd) {
-    const auto native = driver::Current().NativeClientArea;
-    return native != nullptr ? native(hwnd) : nullptr;
+BOOL HostPlaceView(HWND hwnd, void* widget, const RECT* bounds) {
+    const auto place = driver::Current().PlaceChild;
+    return place != nullptr && bounds != nullptr && place(hwnd, widget, *bounds) ? TRUE : FALSE;
 }
 
 BOOL HostIsWindow(HWND hwnd) {
@@ -30,7 +30,7 @@ void HostWriteDiagnostic(const wchar_t* line) {
 const TessalyWebViewHost kHost{
     sizeof(TessalyWebViewHost),
     TESSALY_WEBVIEW_HOST_VERSION,
-    HostNativeClientArea,
+    HostPlaceView,
     HostIsWindow,
     HostGetClientRect,
     HostTaskAlloc,

@@ -20,8 +20,8 @@ void* TaskAlloc(size_t bytes) {
 void TaskFree(void* block) {
     CoTaskMemFree(block);
 }
-void* NoClientArea(HWND) {
-    return nullptr;
+BOOL NoClientArea(HWND, void*, const RECT*) {
+    return FALSE;
 }
 BOOL NoWindow(HWND) {
     return FALSE;

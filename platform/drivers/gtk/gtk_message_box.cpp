@@ -2,6 +2,7 @@
 // always plain and never longer than a label can lay out at once. The buttons report WM_COMMAND;
 // the core ends the box and destroys it.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core.h"
@@ -10,6 +11,9 @@
 
 namespace gtk_driver {
 namespace {
+
+// The widest the text runs before it wraps, in characters.
+constexpr int kMaxWidthChars = 60;
 
 struct Kind {
     GtkMessageType type;
@@ -98,7 +102,26 @@ int MaxTextHeight() {
     return std::max(area.height * 3 / 5, 120);
 }
 
-// The text goes in a plain label of our own that scrolls when it is taller than most of the
+// Whether the text surely fits on the screen without scrolling: an upper bound of its wrapped
+// lines (each paragraph at no fewer than half the box's width of characters to a line, since
+// words that do not fit move to the next line) at an upper bound of the height of a line.
+bool FitsWithoutScrolling(const std::string& text) {
+    constexpr glong kCharsPerLine = kMaxWidthChars / 2;
+    constexpr int kLineHeight = 24;
+    const int maxLines = MaxTextHeight() / kLineHeight;
+    int lines = 0;
+    const char* paragraph = text.c_str();
+    for (;;) {
+        const char* end = std::strchr(paragraph, '\n');
+        const glong chars = g_utf8_strlen(paragraph, end ? end - paragraph : -1);
+        lines += static_cast<int>(std::max<glong>(1, (chars + kCharsPerLine - 1) / kCharsPerLine));
+        if (lines > maxLines) return false;
+        if (!end) return true;
+        paragraph = end + 1;
+    }
+}
+
+// The text goes in a plain label of our own, in a scroller when it may be taller than most of the
 // screen: a box whose buttons are below the screen's edge cannot be answered. The dialog's own
 // labels (whose primary text is bold and may be markup) stay empty and hidden.
 void AddText(GtkWidget* dialog, const std::string& text) {
@@ -114,9 +137,14 @@ void AddText(GtkWidget* dialog, const std::string& text) {
     gtk_label_set_text(GTK_LABEL(label), text.c_str());
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), HasLongRun(text) ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
-    gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), kMaxWidthChars);
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
     gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
+    if (FitsWithoutScrolling(text)) {
+        gtk_box_pack_start(GTK_BOX(area), label, TRUE, TRUE, 0);
+        gtk_widget_show(label);
+        return;
+    }
 
     GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
     GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(scroll);

@@ -29,9 +29,8 @@ struct TopLevel {
     GtkWidget* maximizeButton = nullptr;
     GtkWidget* closeButton = nullptr;
 
-    // Client area: a GtkFixed with a drawing area at the bottom, both stretched over the area.
-    // Children are allocated by hand with no size request, which would become the window's
-    // minimum size.
+    // Client area (see gtk_client_area.cpp): a drawing area at the bottom, stretched over the
+    // area, and the children the core places in it (the browser's view).
     GtkWidget* client = nullptr;
     GtkWidget* canvas = nullptr;
     GtkWidget* menu = nullptr;  // the open system menu, if any
@@ -62,8 +61,15 @@ void SetCaption(HWND hwnd, const std::wstring& caption);
 void SetIcon(HWND hwnd, int which, HICON icon);
 void SetEnabled(HWND hwnd, bool enabled);
 void Invalidate(HWND hwnd);
-void* NativeClientArea(HWND hwnd);
+bool PlaceChild(HWND hwnd, void* widget, const RECT& bounds);
 void DrawIcon(void* nativeContext, int x, int y, HICON icon);
+
+// Client area (gtk_client_area.cpp). 'allocated' is called with the area's new allocation before
+// its children are placed; PlaceInClientArea puts a child in the area at bounds relative to it,
+// or moves it there, and fails for a child that belongs to another container.
+using ClientAllocated = void (*)(gpointer data, const GtkAllocation& allocation);
+GtkWidget* NewClientArea(ClientAllocated allocated, gpointer data);
+bool PlaceInClientArea(GtkWidget* area, GtkWidget* child, const RECT& bounds);
 
 // Registers a record made by a window or message box module; the registry owns it.
 TopLevel& Register(HWND hwnd, GtkWidget* window);

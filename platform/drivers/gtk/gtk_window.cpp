@@ -58,10 +58,11 @@ void UpdateIcons(TopLevel& t) {
         }
     }
     // The window system picks the size it needs from the list: the small icon for lists and
-    // title bars, the big one (at its larger sizes too) for switchers and docks.
+    // title bars, the big one for switchers. Larger sizes (docks) come from the installed icon
+    // theme under the program's id; a 256-pixel image here would be kept, and sent to the X
+    // server, by every window and message box, which takes its owner's list.
     GList* list = nullptr;
-    const std::pair<HICON, int> sizes[] = {
-        {small, 16}, {small, 24}, {t.bigIcon, 32}, {t.bigIcon, 48}, {t.bigIcon, 256}};
+    const std::pair<HICON, int> sizes[] = {{small, 16}, {small, 24}, {t.bigIcon, 32}, {t.bigIcon, 48}};
     for (auto [icon, size] : sizes) {
         if (GdkPixbuf* image = IconPixbuf(icon, size)) list = g_list_append(list, image);
     }
@@ -108,17 +109,14 @@ gboolean OnConfigure(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
-// The container places its children at their own sizes; the canvas is stretched over all of it.
-// (The container has no window of its own: its children are placed in its parent's coordinates.)
-void OnClientAllocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+// The client area has its new size: the core hears of it before the children are placed.
+void OnClientAllocated(gpointer data, const GtkAllocation& allocation) {
     TopLevel* t = Find(Handle(data));
     if (!t) return;
-    GtkAllocation canvas{allocation->x, allocation->y, allocation->width, allocation->height};
-    gtk_widget_size_allocate(t->canvas, &canvas);
-    if (allocation->width != t->lastWidth || allocation->height != t->lastHeight) {
-        t->lastWidth = allocation->width;
-        t->lastHeight = allocation->height;
-        driver::ReportClientSize(t->hwnd, allocation->width, allocation->height);
+    if (allocation.width != t->lastWidth || allocation.height != t->lastHeight) {
+        t->lastWidth = allocation.width;
+        t->lastHeight = allocation.height;
+        driver::ReportClientSize(t->hwnd, allocation.width, allocation.height);
     }
     ReportOrigin(*t);
 }
@@ -270,7 +268,7 @@ void CreateTopLevel(HWND hwnd, const driver::TopLevelInfo& info) {
     gtk_window_set_skip_taskbar_hint(window, info.owner && !(info.exStyle & WS_EX_APPWINDOW));
     if (TopLevel* owner = Find(info.owner)) gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
 
-    t.client = gtk_fixed_new();
+    t.client = NewClientArea(OnClientAllocated, data);
     t.canvas = gtk_drawing_area_new();
     gtk_fixed_put(GTK_FIXED(t.client), t.canvas, 0, 0);
     gtk_container_add(GTK_CONTAINER(t.window), t.client);
@@ -281,7 +279,6 @@ void CreateTopLevel(HWND hwnd, const driver::TopLevelInfo& info) {
     g_signal_connect(t.window, "window-state-event", G_CALLBACK(OnWindowState), data);
     g_signal_connect(t.window, "focus-in-event", G_CALLBACK(OnFocusChange), data);
     g_signal_connect(t.window, "focus-out-event", G_CALLBACK(OnFocusChange), data);
-    g_signal_connect_after(t.client, "size-allocate", G_CALLBACK(OnClientAllocate), data);
     g_signal_connect(t.canvas, "draw", G_CALLBACK(OnCanvasDraw), data);
     ConnectInput(t);
 
@@ -384,10 +381,11 @@ void Invalidate(HWND hwnd) {
     if (TopLevel* t = Find(hwnd); t && t->canvas) gtk_widget_queue_draw(t->canvas);
 }
 
-// The GtkFixed in which the engine places its view.
-void* NativeClientArea(HWND hwnd) {
+// Places the engine's view in the client area.
+bool PlaceChild(HWND hwnd, void* widget, const RECT& bounds) {
     TopLevel* t = Find(hwnd);
-    return t ? static_cast<void*>(t->client) : nullptr;
+    if (!t || !t->client || !widget || !GTK_IS_WIDGET(widget)) return false;
+    return PlaceInClientArea(t->client, GTK_WIDGET(widget), bounds);
 }
 
 GdkPixbuf* IconPixbuf(HICON icon, int size) {

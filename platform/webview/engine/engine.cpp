@@ -17,8 +17,8 @@ std::atomic<const TessalyWebViewHost*> g_host{nullptr};
 std::atomic<long> g_liveObjects{0};
 
 // Stands in until the host's table arrives (a test of the base alone may never hand one in).
-void* FallbackNativeClientArea(HWND) {
-    return nullptr;
+BOOL FallbackPlaceView(HWND, void*, const RECT*) {
+    return FALSE;
 }
 BOOL FallbackIsWindow(HWND) {
     return FALSE;
@@ -35,7 +35,7 @@ void FallbackWriteDiagnostic(const wchar_t* line) {
 }
 
 const TessalyWebViewHost kFallback{
-    sizeof(TessalyWebViewHost), TESSALY_WEBVIEW_HOST_VERSION, FallbackNativeClientArea,
+    sizeof(TessalyWebViewHost), TESSALY_WEBVIEW_HOST_VERSION, FallbackPlaceView,
     FallbackIsWindow,           FallbackGetClientRect,        FallbackTaskAlloc,
     FallbackTaskFree,           FallbackWriteDiagnostic,
 };

@@ -1,4 +1,4 @@
-// The controller: a WebKitWebView placed in the parent window's client area (a GtkFixed).
+// The controller: a WebKitWebView placed in the parent window's client area by the host.
 #include <algorithm>
 #include <cmath>
 
@@ -26,12 +26,9 @@ constexpr guint kAnswerTimeoutSeconds = 30;
 
 HRESULT Controller::Create(Environment* environment, HWND parent, ComPtr<Controller>& controller) {
     if (!engine::Host().IsWindow(parent)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
-    auto* clientArea = static_cast<GtkWidget*>(engine::Host().NativeClientArea(parent));
-    if (clientArea == nullptr || !GTK_IS_FIXED(clientArea))
-        return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
     auto made = Microsoft::WRL::Make<Controller>(environment, parent);
     if (!made) return E_OUTOFMEMORY;
-    const HRESULT hr = made->Attach(clientArea);
+    const HRESULT hr = made->Attach();
     if (FAILED(hr)) return hr;
     controller = std::move(made);
     return S_OK;
@@ -43,7 +40,7 @@ Controller::~Controller() {
     TearDown();
 }
 
-HRESULT Controller::Attach(GtkWidget* clientArea) {
+HRESULT Controller::Attach() {
     webView_ = Microsoft::WRL::Make<WebView>(this);
     if (!webView_) return E_OUTOFMEMORY;
     gchar* nonce = g_uuid_string_random();
@@ -55,32 +52,19 @@ HRESULT Controller::Attach(GtkWidget* clientArea) {
                                                 "user-content-manager", content_, nullptr));
     view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(widget));
     ConnectPageSignals(this, view_, content_);
-    clientArea_ = clientArea;
-    g_object_add_weak_pointer(G_OBJECT(clientArea_), reinterpret_cast<gpointer*>(&clientArea_));
-    // The view is placed by hand once the GtkFixed has laid out its children, with no size
-    // request of its own: a request would become the window's minimum size and keep the user
-    // from making the window smaller than the view.
-    gtk_fixed_put(GTK_FIXED(clientArea_), widget, 0, 0);
-    ConnectClientArea(this, clientArea_);
-    Place();
+    // The host places the view at its bounds whenever the window is laid out; a window without
+    // a native client area (not a top-level window of the GTK driver) cannot hold it.
+    if (!engine::Host().PlaceView(parent_, widget, &bounds_))
+        return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
     // The view takes the keyboard when the user clicks into it, not at creation: until then the
     // dialog keeps the focus, with its Enter and Escape.
     gtk_widget_show(widget);
     return S_OK;
 }
 
+// An inverted rectangle shows as an empty view, while get_Bounds still answers what was set.
 void Controller::Place() {
-    if (Open() && clientArea_ != nullptr) gtk_widget_queue_allocate(clientArea_);
-}
-
-void Controller::OnClientAreaAllocated(GtkAllocation* area) {
-    if (!Open() || !gtk_widget_get_visible(GTK_WIDGET(view_))) return;
-    // GTK takes no negative sizes: an inverted rectangle shows as an empty view, while get_Bounds
-    // still answers what the host set.
-    GtkAllocation place{area->x + bounds_.left, area->y + bounds_.top,
-                        std::max<LONG>(0, bounds_.right - bounds_.left),
-                        std::max<LONG>(0, bounds_.bottom - bounds_.top)};
-    gtk_widget_size_allocate(GTK_WIDGET(view_), &place);
+    if (Open()) engine::Host().PlaceView(parent_, view_, &bounds_);
 }
 
 void Controller::TearDown() {
@@ -101,11 +85,6 @@ void Controller::TearDown() {
         g_signal_handlers_disconnect_by_data(view, this);
         gtk_widget_destroy(GTK_WIDGET(view));
         g_object_unref(view);
-    }
-    if (clientArea_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(clientArea_, this);
-        g_object_remove_weak_pointer(G_OBJECT(clientArea_), reinterpret_cast<gpointer*>(&clientArea_));
-        clientArea_ = nullptr;
     }
 }
 

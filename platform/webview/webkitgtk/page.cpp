@@ -89,10 +89,6 @@ void OnDestroy(GtkWidget*, gpointer data) {
     From(data)->OnViewDestroyed();
 }
 
-void OnClientAreaAllocated(GtkWidget*, GtkAllocation* allocation, gpointer data) {
-    From(data)->OnClientAreaAllocated(allocation);
-}
-
 // A new window is never opened: a link the user followed into a new window opens in this view
 // instead, and a window a script opens on its own is refused.
 GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
@@ -179,10 +175,6 @@ void ConnectPageSignals(Controller* controller, WebKitWebView* view, WebKitUserC
     g_signal_connect(view, "permission-request", G_CALLBACK(OnPermissionRequest), controller);
     g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyPress), controller);
     g_signal_connect(view, "scroll-event", G_CALLBACK(OnScroll), controller);
-}
-
-void ConnectClientArea(Controller* controller, GtkWidget* clientArea) {
-    g_signal_connect_after(clientArea, "size-allocate", G_CALLBACK(OnClientAreaAllocated), controller);
 }
 
 void ShowRecoveryFailedPage(WebKitWebView* view) {

@@ -108,13 +108,12 @@ public:
     void OnLoadChanged(WebKitLoadEvent event);
     void OnLoadFailed() { loadFailed_ = true; }
     void OnViewDestroyed();
-    void OnClientAreaAllocated(GtkAllocation* area);
     void StepZoom(int direction);
     // Smooth scrolling: one step for each whole notch's worth of delta (negative: towards the top).
     void SmoothZoom(double delta);
 
 private:
-    HRESULT Attach(GtkWidget* clientArea);
+    HRESULT Attach();
     void WatchForAnswer();
     void StopWatchingForAnswer();
     static gboolean OnNoAnswer(gpointer data);
@@ -124,8 +123,7 @@ private:
 
     ComPtr<Environment> environment_;
     HWND parent_;
-    GtkWidget* clientArea_ = nullptr;  // the parent's GtkFixed; weak
-    WebKitWebView* view_ = nullptr;    // a full reference of ours while open
+    WebKitWebView* view_ = nullptr;  // a full reference of ours while open
     WebKitUserContentManager* content_ = nullptr;
     ComPtr<WebView> webView_;
     engine::EventList<ICoreWebView2ZoomFactorChangedEventHandler> zoomHandlers_;
@@ -146,7 +144,6 @@ private:
 
 // page.cpp: the view's script bridge, input and policy signals.
 void ConnectPageSignals(Controller* controller, WebKitWebView* view, WebKitUserContentManager* content);
-void ConnectClientArea(Controller* controller, GtkWidget* clientArea);
 void InstallPageScript(WebKitUserContentManager* content, const std::string& nonce);
 void ShowRecoveryFailedPage(WebKitWebView* view);
 void ShowNoAnswerPage(WebKitWebView* view, const char* uri);
