@@ -72,6 +72,13 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
         // Plain text: the page's words are never read as markup or as a format.
         g_object_set(box, "text", message.c_str(), "use-markup", FALSE, nullptr);
         gtk_window_set_title(GTK_WINDOW(box), g_get_prgname());
+        // The job's box is a warning: its icon beside the text (GTK 3 message dialogs show none).
+        GtkWidget* row = gtk_widget_get_parent(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box)));
+        GtkWidget* icon = gtk_image_new_from_icon_name("dialog-warning", GTK_ICON_SIZE_DIALOG);
+        gtk_widget_set_valign(icon, GTK_ALIGN_START);
+        gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+        gtk_widget_show(icon);
         g_signal_connect(box, "response", G_CALLBACK(OnBoxResponse), nullptr);
         gtk_window_present(GTK_WINDOW(box));
     }

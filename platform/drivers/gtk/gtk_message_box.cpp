@@ -1,6 +1,6 @@
-// Message boxes on GTK: a GtkMessageDialog (an alert to assistive technologies) whose text is
-// always plain and never longer than a label can lay out at once. The buttons report WM_COMMAND;
-// the core ends the box and destroys it.
+// Message boxes on GTK: a GtkMessageDialog (an alert to assistive technologies, named by its
+// caption) whose text is always plain and never longer than a label can lay out at once. The
+// buttons report WM_COMMAND; the core ends the box and destroys it.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -15,23 +15,19 @@ namespace {
 // The widest the text runs before it wraps, in characters.
 constexpr int kMaxWidthChars = 60;
 
-struct Kind {
-    GtkMessageType type;
-    const char* iconName;
-};
-
-Kind KindOf(UINT type) {
+// The icon of an MB_ICONMASK value, beside the text where Windows shows it; none for none.
+const char* IconNameOf(UINT type) {
     switch (type & MB_ICONMASK) {
         case MB_ICONHAND:
-            return {GTK_MESSAGE_ERROR, "dialog-error"};
+            return "dialog-error";
         case MB_ICONQUESTION:
-            return {GTK_MESSAGE_QUESTION, "dialog-question"};
+            return "dialog-question";
         case MB_ICONEXCLAMATION:
-            return {GTK_MESSAGE_WARNING, "dialog-warning"};
+            return "dialog-warning";
         case MB_ICONASTERISK:
-            return {GTK_MESSAGE_INFO, "dialog-information"};
+            return "dialog-information";
         default:
-            return {GTK_MESSAGE_OTHER, nullptr};
+            return nullptr;
     }
 }
 
@@ -80,15 +76,16 @@ void AddIcon(GtkWidget* dialog, const char* iconName) {
     gtk_widget_show(image);
 }
 
-// Whether the text holds a run without white space longer than about two lines of the box. Pango
-// wraps such a run in time quadratic in its length when it may break only inside words that do not
-// fit (seconds for a few thousand characters), but at once when it may break anywhere.
+// Whether the text holds a run without white space longer than a line of the box. Such text wraps
+// anywhere: Pango wraps a long run in time quadratic in its length when it may break only inside
+// words that do not fit (seconds for a few thousand characters), but at once when it may break
+// anywhere. Other text wraps between words only, which lays out faster than the mode that falls
+// back to breaking words, and alike, as every word fits on a line.
 bool HasLongRun(const std::string& text) {
-    constexpr int kLongRun = 120;
     int run = 0;
     for (const char* p = text.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
         run = g_unichar_isspace(g_utf8_get_char(p)) ? 0 : run + 1;
-        if (run > kLongRun) return true;
+        if (run > kMaxWidthChars) return true;
     }
     return false;
 }
@@ -121,30 +118,32 @@ bool FitsWithoutScrolling(const std::string& text) {
     }
 }
 
-// The text goes in a plain label of our own, in a scroller when it may be taller than most of the
-// screen: a box whose buttons are below the screen's edge cannot be answered. The dialog's own
-// labels (whose primary text is bold and may be markup) stay empty and hidden.
+// Shows the text as plain text, in the dialog's own label when it surely fits on the screen, and
+// otherwise in a label of ours in a scroller: a box whose buttons are below the screen's edge
+// cannot be answered. Either label is left-aligned, as on Windows.
 void AddText(GtkWidget* dialog, const std::string& text) {
     GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    const PangoWrapMode wrap = HasLongRun(text) ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD;
     GList* own = gtk_container_get_children(GTK_CONTAINER(area));
+    GtkWidget* primary = own ? GTK_WIDGET(own->data) : nullptr;
+    const bool inPrimary = primary && GTK_IS_LABEL(primary) && FitsWithoutScrolling(text);
     for (GList* child = own; child; child = child->next) {
+        if (inPrimary && child->data == primary) continue;
         gtk_widget_set_no_show_all(GTK_WIDGET(child->data), TRUE);
         gtk_widget_hide(GTK_WIDGET(child->data));
     }
     g_list_free(own);
 
-    GtkWidget* label = gtk_label_new(nullptr);
+    GtkWidget* label = inPrimary ? primary : gtk_label_new(nullptr);
+    gtk_label_set_use_markup(GTK_LABEL(label), FALSE);
     gtk_label_set_text(GTK_LABEL(label), text.c_str());
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-    gtk_label_set_line_wrap_mode(GTK_LABEL(label), HasLongRun(text) ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), wrap);
     gtk_label_set_max_width_chars(GTK_LABEL(label), kMaxWidthChars);
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
     gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
-    if (FitsWithoutScrolling(text)) {
-        gtk_box_pack_start(GTK_BOX(area), label, TRUE, TRUE, 0);
-        gtk_widget_show(label);
-        return;
-    }
+    gtk_widget_set_halign(label, GTK_ALIGN_FILL);
+    if (inPrimary) return;
 
     GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
     GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(scroll);
@@ -161,26 +160,21 @@ void AddText(GtkWidget* dialog, const std::string& text) {
 
 // Shows a message box for the core's box window, transient for (and modal to) its owner.
 void ShowMessageBox(HWND box, const driver::MessageBoxInfo& info) {
-    const Kind kind = KindOf(info.type);
     const std::string text = DisplayText(info.text);
     // Made from properties, not from a format, and the text set as plain text: it is shown
-    // exactly as given, never read as markup or as a format.
-    GtkWidget* dialog = GTK_WIDGET(g_object_new(GTK_TYPE_MESSAGE_DIALOG, "message-type", kind.type, "buttons",
-                                                GTK_BUTTONS_NONE, "use-markup", FALSE, nullptr));
+    // exactly as given, never read as markup or as a format. The type stays "other": GTK would
+    // name the box after it ("Warning") where its name is the caption.
+    GtkWidget* dialog = GTK_WIDGET(g_object_new(GTK_TYPE_MESSAGE_DIALOG, "message-type", GTK_MESSAGE_OTHER,
+                                                "buttons", GTK_BUTTONS_NONE, "use-markup", FALSE, nullptr));
     TopLevel& t = Register(box, dialog);
     t.messageBox = true;
     GtkWindow* window = GTK_WINDOW(dialog);
 
+    // The window system's title bar shows the caption; a box that cannot be closed (Yes/No) has no
+    // close button there.
     const std::string caption = Utf8(info.caption);
     gtk_window_set_title(window, caption.c_str());
-    // GTK names an alert after its type ("Information"); the caption is the box's name.
-    atk_object_set_name(gtk_widget_get_accessible(dialog), caption.c_str());
-    // A title bar of our own shows the caption even where no window manager draws one.
-    t.header = gtk_header_bar_new();
-    gtk_header_bar_set_title(GTK_HEADER_BAR(t.header), caption.c_str());
-    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(t.header), (info.type & MB_TYPEMASK) != MB_YESNO);
-    gtk_widget_show(t.header);
-    gtk_window_set_titlebar(window, t.header);
+    gtk_window_set_deletable(window, (info.type & MB_TYPEMASK) != MB_YESNO);
 
     if (TopLevel* owner = Find(info.owner)) {
         gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
@@ -188,7 +182,7 @@ void ShowMessageBox(HWND box, const driver::MessageBoxInfo& info) {
     } else {
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     }
-    AddIcon(dialog, kind.iconName);
+    AddIcon(dialog, IconNameOf(info.type));
     AddText(dialog, text);
     const std::vector<Button> buttons = ButtonsOf(info.type);
     for (const Button& b : buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), b.label, b.id);
