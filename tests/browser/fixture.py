@@ -159,16 +159,17 @@ class PageServer:
 
 
 class Program(desktop.Program):
-    """The program under test, started with an environment of our own and in a folder of our
-    choosing when asked."""
+    """The program under test, started with an environment of our own, in a folder of our
+    choosing, and with one of its standard descriptors (0, 1 or 2) closed, when asked."""
 
-    def __init__(self, path, artifacts, name, env=None):
+    def __init__(self, path, artifacts, name, env=None, cwd=None, closed_descriptor=None):
         self.artifacts = artifacts
         self.name = name
         self.log_path = os.path.join(artifacts, f"{name}.log")
         self.log = open(self.log_path, "wb")
+        close = None if closed_descriptor is None else (lambda: os.close(closed_descriptor))
         self.process = subprocess.Popen([path], stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
-                                        env=env)
+                                        env=env, cwd=cwd, preexec_fn=close)
         self.pid = self.process.pid
 
     def output(self):
@@ -378,6 +379,25 @@ def content_processes(program):
         if ancestor == program.pid:
             found.append(pid)
     return found
+
+
+def alive(pid):
+    """Whether the process runs (a zombie has ended)."""
+    return os.path.exists(f"/proc/{pid}") and not _zombie(pid)
+
+
+def resident_mib(pid, field="VmRSS"):
+    """The process's resident memory in MiB (all of it, or the field of /proc/PID/status given,
+    such as RssAnon: the memory of its own, without mapped files and shared memory); 0 once it
+    has ended."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return 0
 
 
 def _zombie(pid):

@@ -5,6 +5,8 @@ usage: ... CASE...   with CASE among
   no-display      no display to open: one line that says so, and a failure status
   unwritable-home HOME cannot hold the engine's data: the "Failed to create webview environment"
                   box (no owner, information icon), then the window without a browser
+  empty-home      HOME is empty or a relative path: the same box, and nothing is written into
+  relative-home   the folder the program was started in
   missing-module  a copy of the program alone in a folder: the one "Couldn't find…" line, no
                   box, and the window without a browser
   corrupt-module  a copy beside a TessalyWebView.so that is not a shared library: the same box
@@ -33,9 +35,9 @@ program_path, artifacts, _, cases = fixture.arguments()
 scratch = tempfile.mkdtemp(prefix="startup-", dir=os.getcwd())  # inside the session's scratch folder
 
 
-def start(case, path=program_path, **env_changes):
+def start(case, path=program_path, cwd=None, **env_changes):
     env = dict(os.environ, **env_changes)
-    return fixture.Program(path, artifacts, f"{fixture.test_name()}-{case}", env=env)
+    return fixture.Program(path, artifacts, f"{fixture.test_name()}-{case}", env=env, cwd=cwd)
 
 
 def no_display():
@@ -74,6 +76,22 @@ def unwritable_home():
     return program, lambda: error_box(program, "data folders cannot be written")
 
 
+def home_not_absolute(case, home):
+    folder = os.path.join(scratch, case)  # the program's working folder
+    os.makedirs(folder)
+    program = start(case, HOME=home, cwd=folder)
+
+    def check():
+        desktop.wait_for("the box of a failed start, or the start page",
+                         lambda: fixture.boxes(program.pid, fixture.ERROR_CAPTION) or fixture.OPENED_TEXT in program.output(),
+                         timeout=30)
+        assert fixture.OPENED_TEXT not in program.output(), "the engine does not start"
+        error_box(program, "data folders are not absolute paths")
+        left = os.listdir(folder)
+        assert not left, f"nothing is written into the working folder: {left}"
+    return program, check
+
+
 def missing_module():
     program = start("missing-module", fixture.scratch_copy(program_path, os.path.join(scratch, "alone")))
 
@@ -92,7 +110,8 @@ def corrupt_module():
     return program, lambda: error_box(program, "LoadLibraryExW: ")
 
 
-STARTERS = {"unwritable-home": unwritable_home, "missing-module": missing_module, "corrupt-module": corrupt_module}
+STARTERS = {"unwritable-home": unwritable_home, "empty-home": lambda: home_not_absolute("empty-home", ""),
+            "relative-home": lambda: home_not_absolute("relative-home", "home"), "missing-module": missing_module, "corrupt-module": corrupt_module}
 
 failures = []
 for case in cases:

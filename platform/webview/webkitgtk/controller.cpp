@@ -1,6 +1,10 @@
 // The controller: a WebKitWebView placed in the parent window's client area by the host.
+#include <glib-unix.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cmath>
+#include <vector>
 
 #include "engine/strings.h"
 #include "engine/zoom.h"
@@ -22,7 +26,23 @@ constexpr size_t kRecoveriesPerMinute = 30;
 // server that accepts the connection and never answers would leave the view empty for ever.
 constexpr guint kAnswerTimeoutSeconds = 30;
 
+// The open controllers, whose content processes a SIGTERM ends along with the program.
+std::vector<Controller*>& OpenControllers() {
+    static std::vector<Controller*> open;
+    return open;
+}
+
 }  // namespace
+
+// A content process busy in a page's script notices late that the program has gone, and lives on
+// for seconds. On SIGTERM the views' processes are ended first; the program then ends by the
+// signal as it would have.
+gboolean Controller::OnEndSignal(gpointer) {
+    for (Controller* controller : OpenControllers()) webkit_web_view_terminate_web_process(controller->view_);
+    std::signal(SIGTERM, SIG_DFL);
+    std::raise(SIGTERM);
+    return G_SOURCE_REMOVE;
+}
 
 HRESULT Controller::Create(Environment* environment, HWND parent, ComPtr<Controller>& controller) {
     if (!engine::Host().IsWindow(parent)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
@@ -52,6 +72,9 @@ HRESULT Controller::Attach() {
                                                 "user-content-manager", content_, nullptr));
     view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(widget));
     ConnectPageSignals(this, view_, content_);
+    static const bool watchingEndSignal = g_unix_signal_add(SIGTERM, &Controller::OnEndSignal, nullptr) != 0;
+    (void)watchingEndSignal;
+    OpenControllers().push_back(this);
     // The host places the view at its bounds whenever the window is laid out; a window without
     // a native client area (not a top-level window of the GTK driver) cannot hold it.
     if (!engine::Host().PlaceView(parent_, widget, &bounds_))
@@ -67,8 +90,18 @@ void Controller::Place() {
     if (Open()) engine::Host().PlaceView(parent_, view_, &bounds_);
 }
 
+void Controller::ForgetMainResource() {
+    mainLoadCancelled_ = false;
+    if (mainResource_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(mainResource_, this);
+        g_object_unref(std::exchange(mainResource_, nullptr));
+    }
+}
+
 void Controller::TearDown() {
     StopWatchingForAnswer();
+    ForgetMainResource();
+    std::erase(OpenControllers(), this);
     zoomHandlers_.Clear();
     if (webView_) {
         webView_->Detach();
@@ -83,6 +116,9 @@ void Controller::TearDown() {
     if (view_ != nullptr) {
         WebKitWebView* view = std::exchange(view_, nullptr);
         g_signal_handlers_disconnect_by_data(view, this);
+        // Ended here whatever its page is doing: a process spinning in a script would otherwise
+        // outlive the program by seconds.
+        webkit_web_view_terminate_web_process(view);
         gtk_widget_destroy(GTK_WIDGET(view));
         g_object_unref(view);
     }
@@ -233,14 +269,35 @@ void Controller::OnScriptMessage(const char* payload) {
     }
 }
 
+void Controller::OnMainResourceStarted(WebKitWebResource* resource) {
+    ForgetMainResource();
+    mainResource_ = WEBKIT_WEB_RESOURCE(g_object_ref(resource));
+    WatchMainResource(this, resource);
+}
+
+void Controller::OnMainResourceFailed(WebKitWebResource* resource, const GError* error) {
+    if (resource == mainResource_ &&
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+        mainLoadCancelled_ = true;
+}
+
 void Controller::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason) {
     if (!Open() || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    ComPtr<Controller> self(this);
+    if (mainLoadCancelled_ && reason == WEBKIT_WEB_PROCESS_CRASHED) {
+        // A navigation the engine refused, not a crash: reloading would only be refused again.
+        ForgetMainResource();
+        engine::Diagnostic("TessalyWebView: the engine refused where the page led; showing an error page");
+        engine::PostLater([self] {
+            if (self->Open()) ShowRefusedPage(self->view_);
+        });
+        return;
+    }
     const auto now = std::chrono::steady_clock::now();
     while (!recoveries_.empty() && now - recoveries_.front().at > std::chrono::minutes(1))
         recoveries_.pop_front();
     const auto unforgiven =
         std::count_if(recoveries_.begin(), recoveries_.end(), [](const Recovery& r) { return !r.forgiven; });
-    ComPtr<Controller> self(this);
     if (static_cast<size_t>(unforgiven) < kUnforgivenRecoveriesPerMinute &&
         recoveries_.size() < kRecoveriesPerMinute) {
         recoveries_.push_back({now, reason != WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT, false});
@@ -260,6 +317,7 @@ void Controller::OnLoadChanged(WebKitLoadEvent event) {
     switch (event) {
         case WEBKIT_LOAD_STARTED:
             loadFailed_ = false;
+            mainLoadCancelled_ = false;
             WatchForAnswer();
             break;
         case WEBKIT_LOAD_REDIRECTED:
@@ -267,9 +325,11 @@ void Controller::OnLoadChanged(WebKitLoadEvent event) {
             break;
         case WEBKIT_LOAD_COMMITTED:
             StopWatchingForAnswer();
+            mainLoadCancelled_ = false;
             break;
         case WEBKIT_LOAD_FINISHED:
             StopWatchingForAnswer();
+            ForgetMainResource();
             if (!loadFailed_) {
                 for (Recovery& r : recoveries_) r.forgiven = r.forgivable;
             }

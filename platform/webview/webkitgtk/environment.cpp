@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "engine/strings.h"
@@ -40,6 +42,12 @@ std::string ProgramName() {
     return name != nullptr && *name != '\0' ? name : TESSALY_APP_ID;
 }
 
+// A folder that is not absolute would be taken from wherever the program was started (an empty
+// or relative HOME gives such folders), scattering the engine's data into the working folder.
+bool AbsoluteFolder(const std::string& path) {
+    return g_path_is_absolute(path.c_str());
+}
+
 // Makes the folder if need be; false when it cannot be made or written to.
 bool UsableFolder(const std::string& path) {
     return g_mkdir_with_parents(path.c_str(), 0700) == 0 && access(path.c_str(), W_OK | X_OK) == 0;
@@ -48,6 +56,57 @@ bool UsableFolder(const std::string& path) {
 void RefuseDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
     engine::Diagnostic("TessalyWebView: a download was refused");
     webkit_download_cancel(download);
+}
+
+// The memory a page's content process may take before WebKit ends it, in MiB: half the machine's
+// memory, at most 4 GiB, or less when TESSALY_WEB_PROCESS_MEMORY_LIMIT asks for less.
+constexpr guint64 kMaxContentMemoryMiB = 4096;
+constexpr const char* kMemoryLimitVariable = "TESSALY_WEB_PROCESS_MEMORY_LIMIT";
+
+guint DefaultContentMemoryMiB() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return kMaxContentMemoryMiB;
+    const guint64 machineMiB = static_cast<guint64>(pages) * static_cast<guint64>(pageSize) >> 20;
+    return static_cast<guint>(std::clamp<guint64>(machineMiB / 2, 1, kMaxContentMemoryMiB));
+}
+
+guint ContentMemoryMiB() {
+    const guint fallback = DefaultContentMemoryMiB();
+    const char* text = g_getenv(kMemoryLimitVariable);
+    if (text == nullptr || *text == '\0') return fallback;
+    guint64 asked = 0;
+    if (!g_ascii_string_to_unsigned(text, 10, 1, fallback, &asked, nullptr)) {
+        engine::Diagnostic(std::string("TessalyWebView: ") + kMemoryLimitVariable +
+                           " is not a number of MiB from 1 to " + std::to_string(fallback) +
+                           "; the limit stays " + std::to_string(fallback) + " MiB");
+        return fallback;
+    }
+    return static_cast<guint>(asked);
+}
+
+// Settings for every content process of the context: WebKit releases what memory it can from half
+// the limit on, and harder from three quarters, and ends the process at the limit, checking once a
+// second (its own default checks twice a minute and never ends a process). The view then takes the
+// road of any other ended content process.
+WebKitMemoryPressureSettings* ContentMemorySettings() {
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, ContentMemoryMiB());
+    // In this order: each threshold must lie above the one below it and below the one above.
+    webkit_memory_pressure_settings_set_kill_threshold(settings, 1.0);
+    webkit_memory_pressure_settings_set_strict_threshold(settings, 0.75);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.5);
+    webkit_memory_pressure_settings_set_poll_interval(settings, 1.0);
+    return settings;
+}
+
+// Cookies last from one run to the next, in the data folder; what is accepted stays the engine's
+// default.
+void KeepCookies(WebKitWebsiteDataManager* manager, const std::string& dataFolder) {
+    gchar* file = g_build_filename(dataFolder.c_str(), "cookies.sqlite", nullptr);
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
+                                                 file, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_free(file);
 }
 
 struct StartRequest {
@@ -65,7 +124,11 @@ WebKitWebContext* OpenContext(const StartRequest& request) {
         webkit_website_data_manager_new("base-data-directory", request.dataFolder.c_str(),
                                         "base-cache-directory", request.cacheFolder.c_str(), nullptr);
     if (manager == nullptr) return nullptr;
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    KeepCookies(manager, request.dataFolder);
+    WebKitMemoryPressureSettings* memory = ContentMemorySettings();
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                    "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
     g_object_unref(manager);
     if (context == nullptr) return nullptr;
     if (SandboxCanRun()) {
@@ -100,6 +163,11 @@ HRESULT StartEnvironment(PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions*
         const std::string name = ProgramName();
         request.dataFolder = std::string(g_get_user_data_dir()) + "/" + name;
         request.cacheFolder = std::string(g_get_user_cache_dir()) + "/" + name;
+    }
+    if (!AbsoluteFolder(request.dataFolder) || !AbsoluteFolder(request.cacheFolder)) {
+        engine::Diagnostic(
+            "TessalyWebView: the engine's data folders are not absolute paths; it cannot start");
+        return E_INVALIDARG;
     }
     if (!UsableFolder(request.dataFolder) || !UsableFolder(request.cacheFolder)) {
         engine::Diagnostic("TessalyWebView: the engine's data folders cannot be written; it cannot start");

@@ -85,6 +85,16 @@ gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer
     return FALSE;
 }
 
+// The main resource of each load, watched for the engine refusing where it leads.
+void OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*,
+                           gpointer data) {
+    if (resource == webkit_web_view_get_main_resource(view)) From(data)->OnMainResourceStarted(resource);
+}
+
+void OnMainResourceFailed(WebKitWebResource* resource, GError* error, gpointer data) {
+    From(data)->OnMainResourceFailed(resource, error);
+}
+
 void OnDestroy(GtkWidget*, gpointer data) {
     From(data)->OnViewDestroyed();
 }
@@ -102,6 +112,12 @@ GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointe
 // Camera, microphone, location, notifications and the rest: the host grants none of them.
 gboolean OnPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
     webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+// The program has no printing: a page's print() opens no dialog.
+gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer) {
+    engine::Diagnostic("TessalyWebView: a page's print request was refused");
     return TRUE;
 }
 
@@ -173,6 +189,8 @@ void ConnectPageSignals(Controller* controller, WebKitWebView* view, WebKitUserC
     g_signal_connect(view, "destroy", G_CALLBACK(OnDestroy), controller);
     g_signal_connect(view, "create", G_CALLBACK(OnCreate), controller);
     g_signal_connect(view, "permission-request", G_CALLBACK(OnPermissionRequest), controller);
+    g_signal_connect(view, "print", G_CALLBACK(OnPrint), controller);
+    g_signal_connect(view, "resource-load-started", G_CALLBACK(OnResourceLoadStarted), controller);
     g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyPress), controller);
     g_signal_connect(view, "scroll-event", G_CALLBACK(OnScroll), controller);
 }
@@ -182,6 +200,19 @@ void ShowRecoveryFailedPage(WebKitWebView* view) {
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Page stopped</title></head>"
         "<body style=\"font-family: sans-serif; margin: 3em\"><h1>This page keeps stopping</h1>"
         "<p>Its content process ended several times within a minute, so it was not started again.</p>"
+        "</body></html>";
+    webkit_web_view_load_html(view, kPage, nullptr);
+}
+
+void WatchMainResource(Controller* controller, WebKitWebResource* resource) {
+    g_signal_connect(resource, "failed", G_CALLBACK(OnMainResourceFailed), controller);
+}
+
+void ShowRefusedPage(WebKitWebView* view) {
+    static constexpr const char* kPage =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Page refused</title></head>"
+        "<body style=\"font-family: sans-serif; margin: 3em\"><h1>The page could not be opened</h1>"
+        "<p>It sent the browser on to an address that a web page may not open.</p>"
         "</body></html>";
     webkit_web_view_load_html(view, kPage, nullptr);
 }

@@ -107,6 +107,8 @@ public:
     void OnWebProcessTerminated(WebKitWebProcessTerminationReason reason);
     void OnLoadChanged(WebKitLoadEvent event);
     void OnLoadFailed() { loadFailed_ = true; }
+    void OnMainResourceStarted(WebKitWebResource* resource);
+    void OnMainResourceFailed(WebKitWebResource* resource, const GError* error);
     void OnViewDestroyed();
     void StepZoom(int direction);
     // Smooth scrolling: one step for each whole notch's worth of delta (negative: towards the top).
@@ -118,7 +120,9 @@ private:
     void StopWatchingForAnswer();
     static gboolean OnNoAnswer(gpointer data);
     void Place();
+    void ForgetMainResource();
     void TearDown();
+    static gboolean OnEndSignal(gpointer data);
     bool Open() const { return view_ != nullptr; }
 
     ComPtr<Environment> environment_;
@@ -138,6 +142,10 @@ private:
     };
     std::deque<Recovery> recoveries_;
     bool loadFailed_ = false;
+    WebKitWebResource* mainResource_ = nullptr;  // a reference of ours, while its load is watched
+    // The engine cancelled the main resource's load; a content process that ends now was ended by
+    // the engine for where the load led (a redirect to a local file), not by a crash.
+    bool mainLoadCancelled_ = false;
     guint answerTimer_ = 0;  // runs while the page's server has not begun to answer
     double pendingScroll_ = 0.0;
 };
@@ -147,5 +155,7 @@ void ConnectPageSignals(Controller* controller, WebKitWebView* view, WebKitUserC
 void InstallPageScript(WebKitUserContentManager* content, const std::string& nonce);
 void ShowRecoveryFailedPage(WebKitWebView* view);
 void ShowNoAnswerPage(WebKitWebView* view, const char* uri);
+void ShowRefusedPage(WebKitWebView* view);
+void WatchMainResource(Controller* controller, WebKitWebResource* resource);
 
 }  // namespace webkit_engine
