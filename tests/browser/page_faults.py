@@ -9,6 +9,8 @@ usage: ... CASE...   with CASE among
   memory MIB       TESSALY_WEB_PROCESS_MEMORY_LIMIT=MIB and a page that allocates without end:
                    its content process is ended before it has much more than MIB resident, the
                    program lives on and the engine's recovery reloads the page
+  unusable-limit   TESSALY_WEB_PROCESS_MEMORY_LIMIT that is not a number of MiB from 1 to the
+                   default: one diagnostic line naming it, and the page loads as without it
   redirect-to-file the start page is sent on to file:///etc/passwd: the engine's error page, and
                    no reload
 """
@@ -128,6 +130,20 @@ def limits_memory(limit_mib):
     return test
 
 
+LOADED_PAGE = fixture.page("<script>addEventListener('load', () => post('loaded'));</script>")
+UNUSABLE_LIMITS = ("lots", "0", "-300", "300.5", "99999999")
+
+
+def ignores_unusable_limit(value):
+    def test(program, server):
+        frame = fixture.main_window(program)
+        fixture.expect_message(program, "loaded")
+        lines = [line for line in program.output().splitlines() if "TESSALY_WEB_PROCESS_MEMORY_LIMIT" in line]
+        assert len(lines) == 1 and "not a number of MiB" in lines[0], f"one line for {value!r}: {lines}"
+        program.close(frame)
+    return test
+
+
 def refuses_file_redirect(program, server):
     frame = fixture.main_window(program)
 
@@ -173,6 +189,11 @@ while cases:
         limit = int(cases.pop(0))
         failure = run_case(case, limits_memory(limit), {"/start.html": GROWING_PAGE},
                            TESSALY_WEB_PROCESS_MEMORY_LIMIT=str(limit))
+    elif case == "unusable-limit":
+        failure = None
+        for value in UNUSABLE_LIMITS:
+            failure = failure or run_case(f"{case}-{value}", ignores_unusable_limit(value),
+                                          {"/start.html": LOADED_PAGE}, TESSALY_WEB_PROCESS_MEMORY_LIMIT=value)
     elif case == "redirect-to-file":
         failure = run_case(case, refuses_file_redirect, {"/start.html": fixture.Redirect("file:///etc/passwd")})
     else:
