@@ -168,8 +168,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     return TRUE;
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
-    return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr, nullptr);
+// Menu (code 0) and accelerator (code 1) commands come from no control: both are commands to
+// the ON_COMMAND entries. A control's notification keeps its code.
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    int code = HIWORD(wParam);
+    if (lParam == 0 && code == 1) code = CN_COMMAND;
+    return OnCmdMsg(LOWORD(wParam), code, nullptr, nullptr);
 }
 
 BOOL CWnd::PreTranslateMessage(MSG*) {
