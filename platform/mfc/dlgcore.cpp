@@ -78,8 +78,6 @@ void CDialog::EndDialog(int nResult) {
     if (m_hWnd) ::EndDialog(m_hWnd, nResult);
     m_nModalResult = nResult;
     m_bContinueModal = false;
-    // Make sure a message goes through, so that a loop waiting for one sees the end.
-    if (m_hWnd) ::PostMessageW(m_hWnd, WM_NULL, 0, 0);
 }
 
 BOOL CDialog::OnInitDialog() {

@@ -19,12 +19,6 @@ struct Dialog {
     INT_PTR result = 0;
 };
 
-// Paint context behind an HDC: a native drawing context from the driver, or none (headless).
-struct DeviceContext {
-    HWND hwnd = nullptr;
-    void* native = nullptr;
-};
-
 // One window in the handle table.
 struct Window {
     HWND handle = nullptr;
@@ -48,7 +42,6 @@ struct Window {
     RECT restoreRect{};              // the frame before minimise or maximise
     std::unique_ptr<Dialog> dialog;  // set for dialog-manager windows
     HWND lastActivePopup = nullptr;
-    DeviceContext paintContext;  // behind the HDC of BeginPaint
 };
 
 // The window for a handle, or null for a handle that is not (or no longer) a window.
@@ -101,9 +94,16 @@ void EnsureQueueSource();
 // Pumps the thread's messages until 'done' is set or WM_QUIT arrives (which is posted again for
 // the loop outside); returns false on WM_QUIT.
 bool RunNestedLoop(const bool& done);
+// A modal loop's end was asked for (EndDialog, a box answered). Loops wait for messages inside
+// GLib's iteration, where engine callbacks and nested loops run too: a GetMessageW that such a
+// turn returns from without a message gives its caller a WM_NULL, so that the loop running the
+// ended dialog or box looks at its state again and ends whether or not a message ever comes.
+void ModalLoopEnded();
 
 // The native drawing context the driver handed over for the WM_PAINT in progress.
 void* CurrentPaintContext(HWND hwnd);
+// Device contexts of a destroyed window stop being valid handles.
+void ForgetDeviceContexts(HWND hwnd);
 
 // Icons
 // The image of an icon best fitting a square size in pixels; the icon keeps ownership.

@@ -226,6 +226,7 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
     SendMessageW(hwnd, WM_DESTROY, 0, 0);
     ForgetWindowInput(hwnd);
     SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+    ForgetDeviceContexts(hwnd);
     w = FromHandle(hwnd);
     if (w && w->mirrored && driver::Current().DestroyTopLevel) driver::Current().DestroyTopLevel(hwnd);
     DestroySystemMenu(hwnd);

@@ -154,6 +154,44 @@ TEST_F(WindowManagerTest, MessageBoxAnswersFollowItsButtons) {
     }
 }
 
+// The core decides what a box shows; the driver only shows it.
+TEST_F(WindowManagerTest, MessageBoxTypeBecomesButtonsIconAndWhetherItCloses) {
+    using Icon = driver::MessageBoxIcon;
+    struct Case {
+        UINT type;
+        std::vector<std::pair<int, std::wstring>> buttons;
+        Icon icon;
+        bool closable;
+    };
+    const Case cases[] = {
+        {MB_OK, {{IDOK, L"&OK"}}, Icon::None, true},
+        {MB_OK | MB_ICONINFORMATION, {{IDOK, L"&OK"}}, Icon::Information, true},
+        {MB_OKCANCEL | MB_ICONEXCLAMATION, {{IDOK, L"&OK"}, {IDCANCEL, L"&Cancel"}}, Icon::Warning, true},
+        {MB_YESNO | MB_ICONQUESTION, {{IDYES, L"&Yes"}, {IDNO, L"&No"}}, Icon::Question, false},
+        {MB_ICONHAND, {{IDOK, L"&OK"}}, Icon::Error, true},
+        {0x7, {{IDOK, L"&OK"}}, Icon::None, true},  // buttons this platform lacks: OK
+    };
+    for (const auto& c : cases) {
+        headless::ClearRecord();
+        const int answer = c.buttons.front().first;
+        // The quit after the answer ends the box's loop should the answer not.
+        headless::SetMessageBoxResponder([answer](HWND box, const driver::MessageBoxInfo&) {
+            headless::AnswerMessageBox(box, answer);
+            PostQuitMessage(0);
+        });
+        EXPECT_EQ(MessageBoxW(nullptr, L"t", L"c", c.type), answer) << "type " << c.type;
+        DrainQueue();
+        ASSERT_EQ(headless::Recorded().messageBoxes.size(), 1u);
+        const auto& info = headless::Recorded().messageBoxes[0].info;
+        std::vector<std::pair<int, std::wstring>> buttons;
+        for (const auto& b : info.buttons) buttons.emplace_back(b.id, b.label);
+        EXPECT_EQ(buttons, c.buttons) << "type " << c.type;
+        EXPECT_EQ(info.defaultId, c.buttons.front().first) << "type " << c.type;
+        EXPECT_EQ(info.icon, c.icon) << "type " << c.type;
+        EXPECT_EQ(info.closable, c.closable) << "type " << c.type;
+    }
+}
+
 TEST_F(WindowManagerTest, SystemCommandsActOnTheWindowAndSizeTheClientArea) {
     HWND hwnd = MakeWindow(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
                            WS_MAXIMIZEBOX | WS_VISIBLE);
@@ -283,6 +321,21 @@ TEST_F(WindowManagerTest, DialogManagerTurnsKeysAndCloseIntoCommands) {
         EXPECT_EQ(result, static_cast<INT_PTR>(c.expected)) << c.what;
         DestroyWindow(dlg);
     }
+}
+
+TEST_F(WindowManagerTest, EndDialogHidesTheDialogAndEnablesItsOwnerAtOnce) {
+    HWND owner = MakeWindow(WS_POPUP | WS_CAPTION | WS_VISIBLE);
+    const auto tpl = MakeTemplate(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT);
+    HWND dlg = CreateDialogIndirectParamW(nullptr, tpl.data(), owner, CommandRecordingDlgProc, 0);
+    ASSERT_TRUE(IsWindowVisible(dlg));
+    EnableWindow(owner, FALSE);  // as a modal run disables it
+    EXPECT_TRUE(EndDialog(dlg, IDOK));
+    EXPECT_FALSE(IsWindowVisible(dlg));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    INT_PTR result = 0;
+    EXPECT_TRUE(win32::DialogEnded(dlg, &result));
+    EXPECT_EQ(result, IDOK);
+    DestroyWindow(dlg);
 }
 
 TEST_F(WindowManagerTest, TruncatedDialogTemplateFailsCleanly) {
