@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,9 +53,9 @@ HWND CreateWindowImpl(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWOR
                       int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param,
                       bool mirror);
 
-// Runs once for the next window created, right after its handle exists and before its first
-// message: the class library attaches its window object there.
-void SetCreationHook(std::function<void(HWND)> hook);
+// Tells the computer-based-training hooks of a window whose handle exists, before its first
+// message; false when a hook refuses the window.
+bool AllowCreation(HWND hwnd, CREATESTRUCTW* cs);
 
 // Applies a show state (SW_*) and sends the messages Windows sends; a change the window system
 // made itself (fromDriver) is not mirrored back to the driver.

@@ -10,6 +10,7 @@
 
 #include <glib.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,52 @@ TEST_F(WindowManagerTest, CreationAndDestructionSendMessagesInWindowsOrder) {
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(SendMessageW(hwnd, WM_NULL, 0, 0), 0);
     EXPECT_FALSE(PostMessageW(hwnd, WM_NULL, 0, 0));
+}
+
+// Computer-based-training hooks: newest first, each passing on with CallNextHookEx, told of a new
+// window once its handle exists and before its first message; a refusal ends the creation.
+std::string g_hookCalls;
+HHOOK g_older = nullptr, g_newer = nullptr;
+bool g_refuse = false;
+
+LRESULT CALLBACK OlderHook(int code, WPARAM wParam, LPARAM lParam) {
+    g_hookCalls += IsWindow(reinterpret_cast<HWND>(wParam)) && g_received.empty() ? "older " : "older-late ";
+    return CallNextHookEx(g_older, code, wParam, lParam);
+}
+LRESULT CALLBACK NewerHook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
+    g_hookCalls += code == HCBT_CREATEWND && create->lpcs->cx == 300 ? "newer " : "newer-wrong ";
+    if (g_refuse) return 1;
+    return CallNextHookEx(g_newer, code, wParam, lParam);
+}
+
+TEST_F(WindowManagerTest, CreationHooksSeeTheWindowBeforeItsFirstMessage) {
+    g_older = SetWindowsHookExW(WH_CBT, OlderHook, nullptr, GetCurrentThreadId());
+    g_newer = SetWindowsHookExW(WH_CBT, NewerHook, nullptr, GetCurrentThreadId());
+    ASSERT_NE(g_older, nullptr);
+    g_hookCalls.clear();
+    HWND hwnd = MakeWindow();
+    EXPECT_NE(hwnd, nullptr);
+    EXPECT_EQ(g_hookCalls, "newer older ");
+    ASSERT_FALSE(g_received.empty());
+    EXPECT_EQ(g_received.front(), static_cast<UINT>(WM_NCCREATE));
+
+    g_refuse = true;
+    g_hookCalls.clear();
+    g_received.clear();
+    const size_t windows = win32::TopLevelWindows().size();
+    EXPECT_EQ(MakeWindow(), nullptr);
+    g_refuse = false;
+    EXPECT_EQ(g_hookCalls, "newer ");
+    EXPECT_TRUE(g_received.empty());
+    EXPECT_EQ(win32::TopLevelWindows().size(), windows);
+
+    EXPECT_TRUE(UnhookWindowsHookEx(g_newer));
+    EXPECT_TRUE(UnhookWindowsHookEx(g_older));
+    EXPECT_FALSE(UnhookWindowsHookEx(g_older));
+    g_hookCalls.clear();
+    DestroyWindow(MakeWindow());
+    EXPECT_EQ(g_hookCalls, "");
 }
 
 TEST_F(WindowManagerTest, PostedMessagesArriveInOrderAndDestroyedWindowsLoseTheirs) {
