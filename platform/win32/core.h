@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "text/utf.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,8 +146,8 @@ struct RestartRegistration {
 };
 RestartRegistration& Restart();
 
-// UTF conversions used across the layer.
-std::string ToUtf8(const std::wstring& text);
-std::wstring FromUtf8(const std::string& text);
+// Text conversion: the layer's one set of converters.
+using text::FromUtf8;
+using text::ToUtf8;
 
 }  // namespace win32
