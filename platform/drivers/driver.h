@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _GdkPixbuf GdkPixbuf;
+
 namespace driver {
 
 // What the core tells a driver about a new top-level window.
@@ -90,6 +92,11 @@ const Driver& LinkedDriver();
 // to defaults. The table must outlive every window.
 void Install(const Driver* driver);
 const Driver& Current();
+
+// What a driver may read of the core to show a window.
+// The image of an icon best fitting a square size in pixels, which the icon keeps; null for a
+// handle that is no live icon.
+GdkPixbuf* IconImage(HICON icon, int size);
 
 // The inbound door: how a driver reports what the user and the window system did. Each call
 // queues or sends the matching window messages; none re-enters a driver.
