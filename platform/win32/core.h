@@ -115,7 +115,8 @@ std::vector<int> IconSizes(HICON icon);
 // Keyboard state the driver reported with the last key, for GetKeyState.
 void SetModifierState(bool shift, bool control, bool alt);
 
-// Creates a dialog from a template of known size (the class library passes the resource's size).
+// Creates a dialog from a template of at most 'size' bytes; a template inside a resource is also kept
+// inside it.
 HWND CreateDialogFromTemplate(HINSTANCE instance, const void* data, size_t size, HWND parent, DLGPROC proc,
                               LPARAM param);
 // Whether EndDialog was called for a dialog (a destroyed dialog counts as ended), and its result.

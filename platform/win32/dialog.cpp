@@ -4,8 +4,6 @@
 #include "dialogtemplate.h"
 #include "drivers/driver.h"
 
-#include <glib.h>
-
 namespace win32 {
 
 namespace {
