@@ -12,6 +12,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace driver {
 
@@ -23,12 +26,25 @@ struct TopLevelInfo {
     RECT clientRect;  // in screen coordinates
 };
 
-// Everything a message box shows; text and caption are shown literally.
+// The icon a message box shows beside its text.
+enum class MessageBoxIcon { None, Error, Question, Warning, Information };
+
+struct MessageBoxButton {
+    int id;              // IDOK, IDCANCEL, IDYES or IDNO: what ReportCommand reports for it
+    std::wstring label;  // '&' marks the mnemonic, as in a menu item's text
+};
+
+// Everything a message box shows, as the core decided it from the caller's flags; the driver
+// shows it as it is. Text and caption are shown literally.
 struct MessageBoxInfo {
     HWND owner;
     std::wstring text;
     std::wstring caption;
-    UINT type;  // MB_* flags: the buttons (MB_TYPEMASK) and the icon (MB_ICONMASK)
+    UINT type;  // the MB_* flags the caller asked for, kept for the record; not for showing
+    std::vector<MessageBoxButton> buttons;  // left to right
+    int defaultId;                          // the button that Enter presses
+    MessageBoxIcon icon;
+    bool closable;  // whether the title bar offers to close the box (reported with ReportCloseRequest)
 };
 
 struct Driver {
@@ -77,18 +93,23 @@ const Driver& LinkedDriver();
 void Install(const Driver* driver);
 const Driver& Current();
 
+// What a driver may read of the core to show a window.
+// The image of an icon best fitting a square size in pixels, which the icon keeps; null for a
+// handle that is no live icon.
+GdkPixbuf* IconImage(HICON icon, int size);
+
 // The inbound door: how a driver reports what the user and the window system did. Each call
 // queues or sends the matching window messages; none re-enters a driver.
-void ReportCloseRequest(HWND hwnd);                      // the close box: WM_SYSCOMMAND SC_CLOSE
-void ReportSysCommand(HWND hwnd, UINT command);          // a system menu choice or title-bar button
-void ReportCommand(HWND hwnd, UINT id);                  // a button: WM_COMMAND id
-void ReportClientSize(HWND hwnd, int width, int height); // the window system sized the client area
-void ReportMoved(HWND hwnd, int screenX, int screenY);   // the client area's origin moved
-void ReportShowState(HWND hwnd, int showCommand);        // minimised, maximised or restored by the WM
+void ReportCloseRequest(HWND hwnd);                       // the close box: WM_SYSCOMMAND SC_CLOSE
+void ReportSysCommand(HWND hwnd, UINT command);           // a system menu choice or title-bar button
+void ReportCommand(HWND hwnd, UINT id);                   // a button: WM_COMMAND id
+void ReportClientSize(HWND hwnd, int width, int height);  // the window system sized the client area
+void ReportMoved(HWND hwnd, int screenX, int screenY);    // the client area's origin moved
+void ReportShowState(HWND hwnd, int showCommand);         // minimised, maximised or restored by the WM
 void ReportActivated(HWND hwnd, bool active);
 void ReportKey(HWND hwnd, UINT message, UINT virtualKey, bool shift, bool control, bool alt);
 void ReportMouse(HWND hwnd, UINT message, WPARAM wParam, int clientX, int clientY);
-void ReportPaint(HWND hwnd, void* nativeContext);        // the driver can draw now: send WM_PAINT
-void ReportMouseLeft(HWND hwnd);                         // the pointer left the window
+void ReportPaint(HWND hwnd, void* nativeContext);  // the driver can draw now: send WM_PAINT
+void ReportMouseLeft(HWND hwnd);                   // the pointer left the window
 
 }  // namespace driver

@@ -1,8 +1,7 @@
 // The application object, the entry point and the application's message box.
 #include <afxwin.h>
 
-#include "core.h"
-#include "drivers/driver.h"
+#include "text/utf.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -36,8 +35,8 @@ void CWinApp::SetCurrentHandles() {
     m_hInstance = ::GetModuleHandleW(nullptr);
     wchar_t path[4096];
     const DWORD n = ::GetModuleFileNameW(nullptr, path, 4096);
-    const std::filesystem::path exe(win32::ToUtf8(std::wstring(path, n)));
-    m_strExeName = win32::FromUtf8(exe.stem().string());
+    const std::filesystem::path exe(text::ToUtf8(std::wstring(path, n)));
+    m_strExeName = text::FromUtf8(exe.stem().string());
     m_pszExeName = m_strExeName.c_str();
     // The application's name: the title string when the resources have one, else the executable's
     // file name without its extension.
@@ -46,7 +45,7 @@ void CWinApp::SetCurrentHandles() {
         m_strAppName = title.LoadStringW(AFX_IDS_APP_TITLE) ? title.str() : m_strExeName;
     }
     m_pszAppName = m_strAppName.c_str();
-    m_strHelpFilePath = win32::FromUtf8((exe.parent_path() / (exe.stem().string() + ".chm")).string());
+    m_strHelpFilePath = text::FromUtf8((exe.parent_path() / (exe.stem().string() + ".chm")).string());
     m_pszHelpFilePath = m_strHelpFilePath.c_str();
 }
 
@@ -72,7 +71,7 @@ void CWinApp::OnHelp() {
     CWnd* mainWnd = AfxGetMainWnd();
     if (mainWnd && mainWnd->m_hWnd && mainWnd->SendMessageW(WM_COMMANDHELP, 0, 0)) return;
     std::error_code ec;
-    if (!std::filesystem::exists(win32::ToUtf8(m_strHelpFilePath), ec)) {
+    if (!std::filesystem::exists(text::ToUtf8(m_strHelpFilePath), ec)) {
         TRACE(L"CWinApp::OnHelp: no help file");
     }
 }

@@ -1,9 +1,38 @@
 // Modal dialogs: creation from the template resource, the modal loop, and OK/Cancel.
 #include <afxwin.h>
 
-#include "core.h"
-
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+namespace {
+
+// The object the next window created belongs to, and the hook that attaches it there.
+CWnd* g_wndInit = nullptr;
+HHOOK g_createHook = nullptr;
+
+// The new window is the object's from its first message on: it is attached as soon as its handle
+// exists.
+LRESULT CALLBACK AfxCbtFilterHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && g_wndInit) {
+        CWnd* wnd = g_wndInit;
+        g_wndInit = nullptr;
+        wnd->SubclassWindow(reinterpret_cast<HWND>(wParam));
+    }
+    return ::CallNextHookEx(g_createHook, code, wParam, lParam);
+}
+
+void AfxHookWindowCreate(CWnd* wnd) {
+    if (!g_createHook)
+        g_createHook = ::SetWindowsHookExW(WH_CBT, AfxCbtFilterHook, nullptr, ::GetCurrentThreadId());
+    g_wndInit = wnd;
+}
+
+void AfxUnhookWindowCreate() {
+    if (g_createHook) ::UnhookWindowsHookEx(g_createHook);
+    g_createHook = nullptr;
+    g_wndInit = nullptr;
+}
+
+}  // namespace
 
 // clang-format off
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -36,19 +65,17 @@ INT_PTR CDialog::DoModal() {
         TRACE(L"Error: the dialog template could not be found");
         return -1;
     }
-    const size_t size = ::SizeofResource(instance, resource);
 
     HWND parent = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr;
     const bool enableParent = parent && ::IsWindowEnabled(parent);
     if (enableParent) ::EnableWindow(parent, FALSE);
 
-    // The new window is ours from its first message on.
-    win32::SetCreationHook([this](HWND hwnd) { SubclassWindow(hwnd); });
     m_nModalResult = -1;
     m_bContinueModal = true;
-    HWND hwnd = win32::CreateDialogFromTemplate(instance, tpl, size, parent, AfxDlgProc,
-                                                reinterpret_cast<LPARAM>(this));
-    win32::SetCreationHook(nullptr);
+    AfxHookWindowCreate(this);
+    HWND hwnd =
+        ::CreateDialogIndirectParamW(instance, tpl, parent, AfxDlgProc, reinterpret_cast<LPARAM>(this));
+    AfxUnhookWindowCreate();
 
     if (hwnd && ::IsWindow(hwnd)) {
         MSG msg;
@@ -78,8 +105,6 @@ void CDialog::EndDialog(int nResult) {
     if (m_hWnd) ::EndDialog(m_hWnd, nResult);
     m_nModalResult = nResult;
     m_bContinueModal = false;
-    // Make sure a message goes through, so that a loop waiting for one sees the end.
-    if (m_hWnd) ::PostMessageW(m_hWnd, WM_NULL, 0, 0);
 }
 
 BOOL CDialog::OnInitDialog() {

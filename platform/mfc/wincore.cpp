@@ -2,7 +2,7 @@
 // the window procedure of class-library windows, and the handle map.
 #include <afxwin.h>
 
-#include "core.h"
+#include "text/utf.h"
 
 #include <cstdio>
 #include <map>
@@ -168,8 +168,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     return TRUE;
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
-    return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr, nullptr);
+// Menu (code 0) and accelerator (code 1) commands come from no control: both are commands to
+// the ON_COMMAND entries. A control's notification keeps its code.
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    int code = HIWORD(wParam);
+    if (lParam == 0 && code == 1) code = CN_COMMAND;
+    return OnCmdMsg(LOWORD(wParam), code, nullptr, nullptr);
 }
 
 BOOL CWnd::PreTranslateMessage(MSG*) {
@@ -296,10 +300,10 @@ void AFXAPI AfxTrace(const char* file, int line, LPCWSTR format, ...) {
     va_end(args);
     if (n < 0) text[sizeof text / sizeof text[0] - 1] = L'\0';
     const std::string location = std::string(file) + "(" + std::to_string(line) + ") : atlTraceGeneral - ";
-    ::OutputDebugStringW((win32::FromUtf8(location) + text).c_str());
+    ::OutputDebugStringW((::text::FromUtf8(location) + text).c_str());
 }
 
 void AFXAPI AfxAssertFailedLine(const char* file, int line) {
     const std::string report = std::string(file) + "(" + std::to_string(line) + ") : Assertion failed";
-    ::OutputDebugStringW(win32::FromUtf8(report).c_str());
+    ::OutputDebugStringW(text::FromUtf8(report).c_str());
 }

@@ -3,7 +3,8 @@
 
 #include <windows.h>
 
-#include <functional>
+#include "text/utf.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,12 +18,6 @@ struct Dialog {
     DLGPROC proc = nullptr;
     bool ended = false;
     INT_PTR result = 0;
-};
-
-// Paint context behind an HDC: a native drawing context from the driver, or none (headless).
-struct DeviceContext {
-    HWND hwnd = nullptr;
-    void* native = nullptr;
 };
 
 // One window in the handle table.
@@ -48,7 +43,6 @@ struct Window {
     RECT restoreRect{};              // the frame before minimise or maximise
     std::unique_ptr<Dialog> dialog;  // set for dialog-manager windows
     HWND lastActivePopup = nullptr;
-    DeviceContext paintContext;  // behind the HDC of BeginPaint
 };
 
 // The window for a handle, or null for a handle that is not (or no longer) a window.
@@ -61,9 +55,9 @@ HWND CreateWindowImpl(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWOR
                       int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param,
                       bool mirror);
 
-// Runs once for the next window created, right after its handle exists and before its first
-// message: the class library attaches its window object there.
-void SetCreationHook(std::function<void(HWND)> hook);
+// Tells the computer-based-training hooks of a window whose handle exists, before its first
+// message; false when a hook refuses the window.
+bool AllowCreation(HWND hwnd, CREATESTRUCTW* cs);
 
 // Applies a show state (SW_*) and sends the messages Windows sends; a change the window system
 // made itself (fromDriver) is not mirrored back to the driver.
@@ -101,9 +95,16 @@ void EnsureQueueSource();
 // Pumps the thread's messages until 'done' is set or WM_QUIT arrives (which is posted again for
 // the loop outside); returns false on WM_QUIT.
 bool RunNestedLoop(const bool& done);
+// A modal loop's end was asked for (EndDialog, a box answered). Loops wait for messages inside
+// GLib's iteration, where engine callbacks and nested loops run too: a GetMessageW that such a
+// turn returns from without a message gives its caller a WM_NULL, so that the loop running the
+// ended dialog or box looks at its state again and ends whether or not a message ever comes.
+void ModalLoopEnded();
 
 // The native drawing context the driver handed over for the WM_PAINT in progress.
 void* CurrentPaintContext(HWND hwnd);
+// Device contexts of a destroyed window stop being valid handles.
+void ForgetDeviceContexts(HWND hwnd);
 
 // Icons
 // The image of an icon best fitting a square size in pixels; the icon keeps ownership.
@@ -114,7 +115,8 @@ std::vector<int> IconSizes(HICON icon);
 // Keyboard state the driver reported with the last key, for GetKeyState.
 void SetModifierState(bool shift, bool control, bool alt);
 
-// Creates a dialog from a template of known size (the class library passes the resource's size).
+// Creates a dialog from a template of at most 'size' bytes; a template inside a resource is also kept
+// inside it.
 HWND CreateDialogFromTemplate(HINSTANCE instance, const void* data, size_t size, HWND parent, DLGPROC proc,
                               LPARAM param);
 // Whether EndDialog was called for a dialog (a destroyed dialog counts as ended), and its result.
@@ -145,8 +147,8 @@ struct RestartRegistration {
 };
 RestartRegistration& Restart();
 
-// UTF conversions used across the layer.
-std::string ToUtf8(const std::wstring& text);
-std::wstring FromUtf8(const std::string& text);
+// Text conversion: the layer's one set of converters.
+using text::FromUtf8;
+using text::ToUtf8;
 
 }  // namespace win32

@@ -4,8 +4,6 @@
 #include "dialogtemplate.h"
 #include "drivers/driver.h"
 
-#include <glib.h>
-
 namespace win32 {
 
 namespace {
@@ -61,49 +59,110 @@ LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     }
 }
 
+// What a box of a type shows: its buttons with their ids and labels, its icon, and whether it
+// can be closed. A type whose buttons this platform lacks gets OK.
+driver::MessageBoxInfo DecideMessageBox(HWND owner, LPCWSTR text, const std::wstring& caption, UINT type) {
+    driver::MessageBoxInfo info{
+        owner, text ? text : L"", caption, type, {}, IDOK, driver::MessageBoxIcon::None, true};
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            info.buttons = {{IDOK, L"&OK"}, {IDCANCEL, L"&Cancel"}};
+            break;
+        case MB_YESNO:
+            // Yes/No has no answer for a close request, so the box cannot be closed.
+            info.buttons = {{IDYES, L"&Yes"}, {IDNO, L"&No"}};
+            info.closable = false;
+            break;
+        default:
+            info.buttons = {{IDOK, L"&OK"}};
+            break;
+    }
+    info.defaultId = info.buttons.front().id;
+    switch (type & MB_ICONMASK) {
+        case MB_ICONHAND:
+            info.icon = driver::MessageBoxIcon::Error;
+            break;
+        case MB_ICONQUESTION:
+            info.icon = driver::MessageBoxIcon::Question;
+            break;
+        case MB_ICONEXCLAMATION:
+            info.icon = driver::MessageBoxIcon::Warning;
+            break;
+        case MB_ICONASTERISK:
+            info.icon = driver::MessageBoxIcon::Information;
+            break;
+        default:
+            break;
+    }
+    return info;
+}
+
+bool HasButton(const driver::MessageBoxInfo& info, int id) {
+    for (const auto& b : info.buttons) {
+        if (b.id == id) return true;
+    }
+    return false;
+}
+
+// What closing a box answers: Cancel where it has one, else its only button; 0 when it cannot be
+// closed.
+int CloseAnswer(const driver::MessageBoxInfo& info) {
+    if (!info.closable) return 0;
+    if (HasButton(info, IDCANCEL)) return IDCANCEL;
+    return info.buttons.size() == 1 ? info.buttons.front().id : 0;
+}
+
 struct MessageBoxState {
-    UINT type = MB_OK;
+    driver::MessageBoxInfo info;
+    bool ownerDisabled = false;  // the box disabled its owner and enables it again
+    bool onScreen = false;       // the driver shows the box
     bool done = false;
     int result = 0;
 };
 
-bool HasCancel(UINT type) {
-    return (type & MB_TYPEMASK) == MB_OKCANCEL;
+// Takes the box off the screen and gives its owner input again.
+void TakeDown(HWND box, MessageBoxState& state) {
+    if (Window* w = FromHandle(box)) w->style &= ~WS_VISIBLE;
+    if (state.onScreen && driver::Current().DestroyTopLevel) driver::Current().DestroyTopLevel(box);
+    state.onScreen = false;
+    if (state.ownerDisabled) {
+        state.ownerDisabled = false;
+        Window* owner = FromHandle(state.info.owner);
+        if (owner && !owner->destroying) EnableWindow(state.info.owner, TRUE);
+    }
+}
+
+// Answers the box, as EndDialog ends a dialog: it leaves the screen at once, and MessageBoxW
+// returns the answer as soon as the loops above the box's own return.
+void EndBox(HWND box, MessageBoxState& state, int result) {
+    if (state.done) return;
+    state.done = true;
+    state.result = result;
+    TakeDown(box, state);
+    ModalLoopEnded();
 }
 
 LRESULT CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = FromHandle(hwnd);
     auto* state = w ? reinterpret_cast<MessageBoxState*>(w->userData) : nullptr;
     if (!state) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    auto finish = [state](int id) {
-        state->result = id;
-        state->done = true;
-    };
     switch (msg) {
-        case WM_COMMAND: {
-            const int id = LOWORD(wParam);
-            const UINT buttons = state->type & MB_TYPEMASK;
-            const bool valid = id == IDOK                    ? buttons != MB_YESNO
-                               : id == IDCANCEL              ? buttons == MB_OKCANCEL
-                               : (id == IDYES || id == IDNO) ? buttons == MB_YESNO
-                                                             : false;
-            if (valid && !state->done) finish(id);
+        case WM_COMMAND:
+            if (HasButton(state->info, LOWORD(wParam))) EndBox(hwnd, *state, LOWORD(wParam));
             return 0;
-        }
         case WM_CLOSE:
-            // A box with a Cancel button is cancelled; a box with only OK answers OK; Yes/No stays.
-            if (HasCancel(state->type)) {
-                finish(IDCANCEL);
-            } else if ((state->type & MB_TYPEMASK) == MB_OK) {
-                finish(IDOK);
-            }
+            if (const int answer = CloseAnswer(state->info)) EndBox(hwnd, *state, answer);
             return 0;
         case WM_KEYDOWN:
             if (wParam == VK_RETURN) {
-                finish((state->type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK);
+                EndBox(hwnd, *state, state->info.defaultId);
             } else if (wParam == VK_ESCAPE) {
                 SendMessageW(hwnd, WM_CLOSE, 0, 0);
             }
+            return 0;
+        case WM_DESTROY:
+            // Destroyed while open (with its owner): the box ends with no answer, as on Windows.
+            EndBox(hwnd, *state, 0);
             return 0;
         default:
             return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -169,24 +228,25 @@ INT_PTR RunMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
                                 CW_USEDEFAULT, 0, owner, nullptr, nullptr, nullptr, false);
     if (!box) return 0;
     MessageBoxState state;
-    state.type = type;
+    state.info = DecideMessageBox(owner, text, captionText, type);
     FromHandle(box)->userData = reinterpret_cast<LONG_PTR>(&state);
     FromHandle(box)->style |= WS_VISIBLE;
 
     // The owner takes no input while its box is open, as on Windows.
-    const bool disabledOwner = owner && IsWindowEnabled(owner);
-    if (disabledOwner) EnableWindow(owner, FALSE);
+    state.ownerDisabled = owner && IsWindowEnabled(owner);
+    if (state.ownerDisabled) EnableWindow(owner, FALSE);
     if (driver::Current().ShowMessageBox) {
-        driver::Current().ShowMessageBox(box,
-                                         driver::MessageBoxInfo{owner, text ? text : L"", captionText, type});
+        state.onScreen = true;
+        driver::Current().ShowMessageBox(box, state.info);
     }
-    if (owner) FromHandle(owner)->lastActivePopup = box;
+    if (Window* o = FromHandle(owner); o && IsWindow(box)) o->lastActivePopup = box;
     RunNestedLoop(state.done);
-    if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
-    if (Window* w = FromHandle(box)) w->userData = 0;
-    DestroyWindow(box);
-    // The driver shows the box itself (it is not mirrored) and takes it off the screen now.
-    if (driver::Current().DestroyTopLevel) driver::Current().DestroyTopLevel(box);
+    // Also when WM_QUIT ended the loop: the box goes, and the owner takes input again.
+    TakeDown(box, state);
+    if (Window* w = FromHandle(box)) {
+        w->userData = 0;
+        DestroyWindow(box);
+    }
     if (owner && IsWindow(owner)) SetActiveWindow(owner);
     return state.done ? state.result : 0;
 }
@@ -225,7 +285,9 @@ BOOL WINAPI IsDialogMessageW(HWND dialog, LPMSG msg) {
     return TRUE;
 }
 
-// Marks a dialog's modal run as finished with a result; the loop running it notices.
+// Ends a dialog's modal run with a result. As on Windows, the owner takes input again and the
+// dialog leaves the screen at once; the loop running the dialog ends as soon as the loops above it
+// (message boxes open meanwhile) return.
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
     Window* w = FromHandle(dialog);
     if (!w || !w->dialog) {
@@ -234,7 +296,9 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
     }
     w->dialog->ended = true;
     w->dialog->result = result;
-    g_main_context_wakeup(nullptr);
+    if (w->owner && !IsWindowEnabled(w->owner)) EnableWindow(w->owner, TRUE);
+    ShowWindow(dialog, SW_HIDE);
+    ModalLoopEnded();
     return TRUE;
 }
 

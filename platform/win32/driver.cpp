@@ -27,6 +27,10 @@ const Driver& Current() {
     return g_driver ? *g_driver : kNoDriver;
 }
 
+GdkPixbuf* IconImage(HICON icon, int size) {
+    return win32::IconImage(icon, size);
+}
+
 // A close request from the window system is the system command Close, as on Windows.
 void ReportCloseRequest(HWND hwnd) {
     if (AcceptsInput(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);

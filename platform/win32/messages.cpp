@@ -21,6 +21,7 @@ GSource* g_source = nullptr;
 bool g_shift = false, g_control = false, g_alt = false;
 
 bool g_wakePending = false;  // a message was posted since a loop last woke for the queue
+unsigned g_modalEnds = 0;    // how many modal ends were asked for
 
 gboolean QueuePrepare(GSource*, gint* timeout) {
     *timeout = -1;
@@ -98,6 +99,11 @@ bool RunNestedLoop(const bool& done) {
     return true;
 }
 
+void ModalLoopEnded() {
+    ++g_modalEnds;
+    g_main_context_wakeup(nullptr);
+}
+
 void SetModifierState(bool shift, bool control, bool alt) {
     g_shift = shift;
     g_control = control;
@@ -145,7 +151,17 @@ void WINAPI PostQuitMessage(int exitCode) {
 BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT min, UINT max) {
     if (!msg) return -1;
     EnsureQueueSource();
-    while (!TakeMessage(msg, hwnd, min, max, true)) g_main_context_iteration(nullptr, TRUE);
+    const unsigned modalEnds = g_modalEnds;
+    for (;;) {
+        if (g_modalEnds != modalEnds) {
+            // What this wait ran ended a modal loop: the caller's loop looks at its state before
+            // any message posted since.
+            *msg = MSG{hwnd, WM_NULL, 0, 0, static_cast<DWORD>(g_get_monotonic_time() / 1000), {0, 0}};
+            return TRUE;
+        }
+        if (TakeMessage(msg, hwnd, min, max, true)) break;
+        g_main_context_iteration(nullptr, TRUE);
+    }
     return msg->message != WM_QUIT;
 }
 

@@ -1,6 +1,9 @@
 // Painting: the update state of windows, BeginPaint/EndPaint, icons on a paint context, metrics.
 #include "core.h"
 #include "drivers/driver.h"
+#include "icon.h"
+
+#include <map>
 
 namespace win32 {
 namespace {
@@ -11,6 +14,20 @@ struct PaintInProgress {
     void* native = nullptr;
 };
 std::vector<PaintInProgress> g_paints;
+
+// What an HDC of BeginPaint stands for. Handles are numbers looked up here, never addresses, so
+// a handle used after EndPaint or after its window went is recognised and refused.
+struct DeviceContext {
+    HWND hwnd = nullptr;
+    void* native = nullptr;  // the driver's drawing context, or none (headless)
+};
+std::map<HDC, DeviceContext> g_deviceContexts;
+uintptr_t g_nextDeviceContext = 0x20010;
+
+const DeviceContext* FindDeviceContext(HDC hdc) {
+    auto it = g_deviceContexts.find(hdc);
+    return it == g_deviceContexts.end() ? nullptr : &it->second;
+}
 
 }  // namespace
 
@@ -27,6 +44,10 @@ void* CurrentPaintContext(HWND hwnd) {
     return nullptr;
 }
 
+void ForgetDeviceContexts(HWND hwnd) {
+    std::erase_if(g_deviceContexts, [hwnd](const auto& entry) { return entry.second.hwnd == hwnd; });
+}
+
 }  // namespace win32
 
 using namespace win32;
@@ -39,16 +60,18 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     GetClientRect(hwnd, &ps->rcPaint);
     ps->fErase = TRUE;
     w->needsPaint = false;
-    // The window's paint context: valid until EndPaint, on the native surface of this paint.
-    w->paintContext = DeviceContext{hwnd, CurrentPaintContext(hwnd)};
-    ps->hdc = reinterpret_cast<HDC>(&w->paintContext);
+    // A context on the native surface of this paint, valid until EndPaint.
+    ps->hdc = reinterpret_cast<HDC>(g_nextDeviceContext);
+    g_nextDeviceContext += 2;
+    g_deviceContexts.emplace(ps->hdc, DeviceContext{hwnd, CurrentPaintContext(hwnd)});
     return ps->hdc;
 }
 
 BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
-    Window* w = FromHandle(hwnd);
-    if (!w || !ps) return FALSE;
-    w->paintContext.native = nullptr;
+    if (!FromHandle(hwnd) || !ps) return FALSE;
+    auto it = g_deviceContexts.find(ps->hdc);
+    if (it == g_deviceContexts.end() || it->second.hwnd != hwnd) return FALSE;
+    g_deviceContexts.erase(it);
     return TRUE;
 }
 
@@ -70,9 +93,10 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
 }
 
 // Draws an icon at its default size through the driver; without a native surface nothing shows.
+// A context or icon that is not (or no longer) live fails, as on Windows.
 BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon) {
-    auto* dc = reinterpret_cast<DeviceContext*>(hdc);
-    if (!dc || !icon || !IsWindow(dc->hwnd)) return FALSE;
+    const DeviceContext* dc = FindDeviceContext(hdc);
+    if (!dc || !IsWindow(dc->hwnd) || !IsIcon(icon)) return FALSE;
     if (driver::Current().DrawIcon) driver::Current().DrawIcon(dc->native, x, y, icon);
     return TRUE;
 }

@@ -184,21 +184,10 @@ void ResourceReader::Align(std::size_t alignment) {
 }
 
 std::wstring WideFromUtf16(std::span<const std::uint8_t> bytes) {
-    std::wstring out;
-    out.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char32_t unit = bytes[i] | (bytes[i + 1] << 8);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-            const char32_t next = bytes[i + 2] | (bytes[i + 3] << 8);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                out.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(unit >= 0xD800 && unit <= 0xDFFF ? L'\uFFFD' : static_cast<wchar_t>(unit));
-    }
-    return out;
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return text::FromUtf16(units);
 }
 
 // Each record: data size, header size, type, name (numbers or strings), 32-bit alignment, then

@@ -1,8 +1,6 @@
 // Process-wide services: debugger output, common controls, restart registration, last error and
-// the layer's own diagnostics and text conversion.
+// the layer's own diagnostics.
 #include "core.h"
-
-#include <glib.h>
 
 #include <cstdio>
 
@@ -10,36 +8,6 @@ namespace win32 {
 
 void Diagnostic(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
-}
-
-std::string ToUtf8(const std::wstring& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        auto c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        char buf[6];
-        out.append(buf, g_unichar_to_utf8(c, buf));
-    }
-    return out;
-}
-
-std::wstring FromUtf8(const std::string& text) {
-    std::wstring out;
-    out.reserve(text.size());
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-        gunichar c = g_utf8_get_char_validated(p, end - p);
-        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-            out.push_back(L'\uFFFD');
-            ++p;
-            continue;
-        }
-        out.push_back(static_cast<wchar_t>(c));
-        p = g_utf8_next_char(p);
-    }
-    return out;
 }
 
 RestartRegistration& Restart() {

@@ -4,7 +4,6 @@
 #include "drivers/driver.h"
 
 #include <algorithm>
-#include <functional>
 #include <map>
 
 namespace win32 {
@@ -33,7 +32,6 @@ std::vector<HWND>& CreationOrder() {
 }
 
 uintptr_t g_nextHandle = 0x10010;
-std::function<void(HWND)> g_creationHook;
 HWND g_activeWindow = nullptr;
 HWND g_focusWindow = nullptr;
 
@@ -59,10 +57,6 @@ std::vector<HWND> TopLevelWindows() {
         if (Window* w = FromHandle(h); w && IsTopLevel(*w)) result.push_back(h);
     }
     return result;
-}
-
-void SetCreationHook(std::function<void(HWND)> hook) {
-    g_creationHook = std::move(hook);
 }
 
 int CaptionHeight() {
@@ -181,14 +175,16 @@ HWND CreateWindowImpl(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWOR
     Window& w = *window;
     Table().emplace(hwnd, std::move(window));
     CreationOrder().push_back(hwnd);
-    if (g_creationHook) {
-        auto hook = std::move(g_creationHook);
-        g_creationHook = nullptr;
-        hook(hwnd);
-    }
 
     CREATESTRUCTW cs{param,      instance,  nullptr, parent, height, width, y, x, static_cast<LONG>(style),
                      windowName, className, exStyle};
+    if (!AllowCreation(hwnd, &cs)) {
+        // Refused before its first message: the handle goes without any.
+        auto& order = CreationOrder();
+        order.erase(std::remove(order.begin(), order.end(), hwnd), order.end());
+        Table().erase(hwnd);
+        return nullptr;
+    }
     if (!SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
         DestroyWindow(hwnd);
         return nullptr;
@@ -226,6 +222,7 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
     SendMessageW(hwnd, WM_DESTROY, 0, 0);
     ForgetWindowInput(hwnd);
     SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+    ForgetDeviceContexts(hwnd);
     w = FromHandle(hwnd);
     if (w && w->mirrored && driver::Current().DestroyTopLevel) driver::Current().DestroyTopLevel(hwnd);
     DestroySystemMenu(hwnd);

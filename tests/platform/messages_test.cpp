@@ -10,6 +10,7 @@
 
 #include <glib.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,52 @@ TEST_F(WindowManagerTest, CreationAndDestructionSendMessagesInWindowsOrder) {
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(SendMessageW(hwnd, WM_NULL, 0, 0), 0);
     EXPECT_FALSE(PostMessageW(hwnd, WM_NULL, 0, 0));
+}
+
+// Computer-based-training hooks: newest first, each passing on with CallNextHookEx, told of a new
+// window once its handle exists and before its first message; a refusal ends the creation.
+std::string g_hookCalls;
+HHOOK g_older = nullptr, g_newer = nullptr;
+bool g_refuse = false;
+
+LRESULT CALLBACK OlderHook(int code, WPARAM wParam, LPARAM lParam) {
+    g_hookCalls += IsWindow(reinterpret_cast<HWND>(wParam)) && g_received.empty() ? "older " : "older-late ";
+    return CallNextHookEx(g_older, code, wParam, lParam);
+}
+LRESULT CALLBACK NewerHook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
+    g_hookCalls += code == HCBT_CREATEWND && create->lpcs->cx == 300 ? "newer " : "newer-wrong ";
+    if (g_refuse) return 1;
+    return CallNextHookEx(g_newer, code, wParam, lParam);
+}
+
+TEST_F(WindowManagerTest, CreationHooksSeeTheWindowBeforeItsFirstMessage) {
+    g_older = SetWindowsHookExW(WH_CBT, OlderHook, nullptr, GetCurrentThreadId());
+    g_newer = SetWindowsHookExW(WH_CBT, NewerHook, nullptr, GetCurrentThreadId());
+    ASSERT_NE(g_older, nullptr);
+    g_hookCalls.clear();
+    HWND hwnd = MakeWindow();
+    EXPECT_NE(hwnd, nullptr);
+    EXPECT_EQ(g_hookCalls, "newer older ");
+    ASSERT_FALSE(g_received.empty());
+    EXPECT_EQ(g_received.front(), static_cast<UINT>(WM_NCCREATE));
+
+    g_refuse = true;
+    g_hookCalls.clear();
+    g_received.clear();
+    const size_t windows = win32::TopLevelWindows().size();
+    EXPECT_EQ(MakeWindow(), nullptr);
+    g_refuse = false;
+    EXPECT_EQ(g_hookCalls, "newer ");
+    EXPECT_TRUE(g_received.empty());
+    EXPECT_EQ(win32::TopLevelWindows().size(), windows);
+
+    EXPECT_TRUE(UnhookWindowsHookEx(g_newer));
+    EXPECT_TRUE(UnhookWindowsHookEx(g_older));
+    EXPECT_FALSE(UnhookWindowsHookEx(g_older));
+    g_hookCalls.clear();
+    DestroyWindow(MakeWindow());
+    EXPECT_EQ(g_hookCalls, "");
 }
 
 TEST_F(WindowManagerTest, PostedMessagesArriveInOrderAndDestroyedWindowsLoseTheirs) {
@@ -151,6 +198,44 @@ TEST_F(WindowManagerTest, MessageBoxAnswersFollowItsButtons) {
             }
         });
         EXPECT_EQ(MessageBoxW(nullptr, L"t", L"c", c.type), c.expected) << "type " << c.type;
+    }
+}
+
+// The core decides what a box shows; the driver only shows it.
+TEST_F(WindowManagerTest, MessageBoxTypeBecomesButtonsIconAndWhetherItCloses) {
+    using Icon = driver::MessageBoxIcon;
+    struct Case {
+        UINT type;
+        std::vector<std::pair<int, std::wstring>> buttons;
+        Icon icon;
+        bool closable;
+    };
+    const Case cases[] = {
+        {MB_OK, {{IDOK, L"&OK"}}, Icon::None, true},
+        {MB_OK | MB_ICONINFORMATION, {{IDOK, L"&OK"}}, Icon::Information, true},
+        {MB_OKCANCEL | MB_ICONEXCLAMATION, {{IDOK, L"&OK"}, {IDCANCEL, L"&Cancel"}}, Icon::Warning, true},
+        {MB_YESNO | MB_ICONQUESTION, {{IDYES, L"&Yes"}, {IDNO, L"&No"}}, Icon::Question, false},
+        {MB_ICONHAND, {{IDOK, L"&OK"}}, Icon::Error, true},
+        {0x7, {{IDOK, L"&OK"}}, Icon::None, true},  // buttons this platform lacks: OK
+    };
+    for (const auto& c : cases) {
+        headless::ClearRecord();
+        const int answer = c.buttons.front().first;
+        // The quit after the answer ends the box's loop should the answer not.
+        headless::SetMessageBoxResponder([answer](HWND box, const driver::MessageBoxInfo&) {
+            headless::AnswerMessageBox(box, answer);
+            PostQuitMessage(0);
+        });
+        EXPECT_EQ(MessageBoxW(nullptr, L"t", L"c", c.type), answer) << "type " << c.type;
+        DrainQueue();
+        ASSERT_EQ(headless::Recorded().messageBoxes.size(), 1u);
+        const auto& info = headless::Recorded().messageBoxes[0].info;
+        std::vector<std::pair<int, std::wstring>> buttons;
+        for (const auto& b : info.buttons) buttons.emplace_back(b.id, b.label);
+        EXPECT_EQ(buttons, c.buttons) << "type " << c.type;
+        EXPECT_EQ(info.defaultId, c.buttons.front().first) << "type " << c.type;
+        EXPECT_EQ(info.icon, c.icon) << "type " << c.type;
+        EXPECT_EQ(info.closable, c.closable) << "type " << c.type;
     }
 }
 
@@ -283,6 +368,21 @@ TEST_F(WindowManagerTest, DialogManagerTurnsKeysAndCloseIntoCommands) {
         EXPECT_EQ(result, static_cast<INT_PTR>(c.expected)) << c.what;
         DestroyWindow(dlg);
     }
+}
+
+TEST_F(WindowManagerTest, EndDialogHidesTheDialogAndEnablesItsOwnerAtOnce) {
+    HWND owner = MakeWindow(WS_POPUP | WS_CAPTION | WS_VISIBLE);
+    const auto tpl = MakeTemplate(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT);
+    HWND dlg = CreateDialogIndirectParamW(nullptr, tpl.data(), owner, CommandRecordingDlgProc, 0);
+    ASSERT_TRUE(IsWindowVisible(dlg));
+    EnableWindow(owner, FALSE);  // as a modal run disables it
+    EXPECT_TRUE(EndDialog(dlg, IDOK));
+    EXPECT_FALSE(IsWindowVisible(dlg));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    INT_PTR result = 0;
+    EXPECT_TRUE(win32::DialogEnded(dlg, &result));
+    EXPECT_EQ(result, IDOK);
+    DestroyWindow(dlg);
 }
 
 TEST_F(WindowManagerTest, TruncatedDialogTemplateFailsCleanly) {

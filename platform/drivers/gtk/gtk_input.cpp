@@ -1,6 +1,5 @@
 // Input on GTK windows: the keys the dialog manager and the window system handle, the mouse on
 // the client area, capture as a pointer grab, and moves and sizes started by the window system.
-#include "core.h"
 #include "gtk_private.h"
 
 #ifdef GDK_WINDOWING_X11

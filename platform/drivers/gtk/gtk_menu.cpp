@@ -2,7 +2,6 @@
 // the title bar's icon button. A choice goes back to the core as WM_SYSCOMMAND.
 #include <vector>
 
-#include "core.h"
 #include "gtk_private.h"
 #include "gtk_text.h"
 

@@ -3,9 +3,7 @@
 // buttons report WM_COMMAND; the core ends the box and destroys it.
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
-#include "core.h"
 #include "gtk_private.h"
 #include "gtk_text.h"
 
@@ -15,37 +13,21 @@ namespace {
 // The widest the text runs before it wraps, in characters.
 constexpr int kMaxWidthChars = 60;
 
-// The icon of an MB_ICONMASK value, beside the text where Windows shows it; none for none.
-const char* IconNameOf(UINT type) {
-    switch (type & MB_ICONMASK) {
-        case MB_ICONHAND:
+// The icon the core chose, beside the text where Windows shows it; none for none.
+const char* IconNameOf(driver::MessageBoxIcon icon) {
+    switch (icon) {
+        case driver::MessageBoxIcon::Error:
             return "dialog-error";
-        case MB_ICONQUESTION:
+        case driver::MessageBoxIcon::Question:
             return "dialog-question";
-        case MB_ICONEXCLAMATION:
+        case driver::MessageBoxIcon::Warning:
             return "dialog-warning";
-        case MB_ICONASTERISK:
+        case driver::MessageBoxIcon::Information:
             return "dialog-information";
-        default:
-            return nullptr;
+        case driver::MessageBoxIcon::None:
+            break;
     }
-}
-
-struct Button {
-    const char* label;
-    int id;
-};
-
-// The buttons of each MB_TYPEMASK value, the default (first) one first; an unknown value is OK.
-std::vector<Button> ButtonsOf(UINT type) {
-    switch (type & MB_TYPEMASK) {
-        case MB_OKCANCEL:
-            return {{"_OK", IDOK}, {"_Cancel", IDCANCEL}};
-        case MB_YESNO:
-            return {{"_Yes", IDYES}, {"_No", IDNO}};
-        default:
-            return {{"_OK", IDOK}};
-    }
+    return nullptr;
 }
 
 void OnResponse(GtkDialog*, int response, gpointer data) {
@@ -170,11 +152,11 @@ void ShowMessageBox(HWND box, const driver::MessageBoxInfo& info) {
     t.messageBox = true;
     GtkWindow* window = GTK_WINDOW(dialog);
 
-    // The window system's title bar shows the caption; a box that cannot be closed (Yes/No) has no
-    // close button there.
+    // The window system's title bar shows the caption; a box that cannot be closed has no close
+    // button there.
     const std::string caption = Utf8(info.caption);
     gtk_window_set_title(window, caption.c_str());
-    gtk_window_set_deletable(window, (info.type & MB_TYPEMASK) != MB_YESNO);
+    gtk_window_set_deletable(window, info.closable);
 
     if (TopLevel* owner = Find(info.owner)) {
         gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
@@ -182,11 +164,11 @@ void ShowMessageBox(HWND box, const driver::MessageBoxInfo& info) {
     } else {
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     }
-    AddIcon(dialog, IconNameOf(info.type));
+    AddIcon(dialog, IconNameOf(info.icon));
     AddText(dialog, text);
-    const std::vector<Button> buttons = ButtonsOf(info.type);
-    for (const Button& b : buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), b.label, b.id);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons.front().id);
+    for (const driver::MessageBoxButton& b : info.buttons)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), ParseMenuLabel(b.label).mnemonic.c_str(), b.id);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), info.defaultId);
 
     g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), static_cast<gpointer>(box));
     g_signal_connect(dialog, "delete-event", G_CALLBACK(OnDelete), static_cast<gpointer>(box));

@@ -3,36 +3,23 @@
 
 #include <glib.h>
 
+// Included by its path from here: the driver's text test builds this file on its own.
+#include "../../text/utf.h"
+
 namespace gtk_driver {
-namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+using text::AppendUtf8;
+using text::ScalarOf;
 
-char32_t Scalar(wchar_t c) {
-    const auto v = static_cast<char32_t>(c);
-    return (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) ? kReplacement : v;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    char buffer[6];
-    const int n = g_unichar_to_utf8(static_cast<gunichar>(c), buffer);
-    out.append(buffer, static_cast<std::size_t>(n));
-}
-
-}  // namespace
-
-std::string Utf8(std::wstring_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t c : text) AppendUtf8(out, Scalar(c));
-    return out;
+std::string Utf8(std::wstring_view wide) {
+    return text::ToUtf8(wide);
 }
 
 std::string DisplayText(std::wstring_view text, std::size_t limit) {
     if (text.size() <= limit) return Utf8(text);
     std::size_t cut = limit;
     // A mark at the cut would otherwise be shown on the ellipsis or lose its base.
-    while (cut > 0 && g_unichar_ismark(static_cast<gunichar>(Scalar(text[cut])))) --cut;
+    while (cut > 0 && g_unichar_ismark(static_cast<gunichar>(ScalarOf(text[cut])))) --cut;
     return Utf8(text.substr(0, cut)) + "\u2026";
 }
 
@@ -45,7 +32,7 @@ MenuLabel ParseMenuLabel(std::wstring_view text) {
     }
     bool haveMnemonic = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t c = Scalar(text[i]);
+        const char32_t c = ScalarOf(text[i]);
         if (c == U'&') {
             if (i + 1 >= text.size()) break;  // a lone trailing '&' shows nothing
             if (text[i + 1] == L'&') {

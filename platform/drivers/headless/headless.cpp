@@ -17,6 +17,10 @@ void CreateTopLevel(HWND hwnd, const driver::TopLevelInfo&) {
     g_record.created.push_back(hwnd);
 }
 
+void DestroyTopLevel(HWND hwnd) {
+    g_record.destroyed.push_back(hwnd);
+}
+
 void ShowTopLevel(HWND hwnd, int cmd) {
     g_record.showCommands.emplace_back(hwnd, cmd);
 }
@@ -47,6 +51,7 @@ const driver::Driver kHeadless = [] {
     d.name = "headless";
     d.Open = Open;
     d.CreateTopLevel = CreateTopLevel;
+    d.DestroyTopLevel = DestroyTopLevel;
     d.ShowTopLevel = ShowTopLevel;
     d.ShowMessageBox = ShowMessageBox;
     d.ShowSystemMenu = ShowSystemMenu;

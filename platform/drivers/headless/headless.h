@@ -24,6 +24,7 @@ struct DrawnIcon {
 // What the driver was asked to show, in order.
 struct Record {
     std::vector<HWND> created;
+    std::vector<HWND> destroyed;  // windows, and message boxes, taken off the screen
     std::vector<ShownMessageBox> messageBoxes;
     std::vector<DrawnIcon> drawnIcons;
     std::vector<std::pair<HWND, HMENU>> systemMenus;
