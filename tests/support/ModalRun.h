@@ -1,6 +1,8 @@
 // Running the main dialog modally in a test: a script runs inside the modal loop and ends it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "TessalyApp.h"
 
 #include <glib.h>
@@ -21,13 +23,49 @@ inline void WhenRunning(std::function<void()> script) {
         owned);
 }
 
+// A bound on a modal run: if the application's main window is still running when it passes, the
+// test fails and the window is ended (then destroyed, if ending it was not enough), so that a
+// test that goes wrong reports within seconds instead of waiting for the runner's timeout.
+class Watchdog {
+public:
+    static constexpr guint kSeconds = 10;
+
+    explicit Watchdog(const char* what) : what_(what) { id_ = g_timeout_add_seconds(kSeconds, Fire, this); }
+    ~Watchdog() { g_source_remove(id_); }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    static gboolean Fire(gpointer data) {
+        auto* self = static_cast<Watchdog*>(data);
+        ADD_FAILURE() << self->what_ << " was still running after " << kSeconds << " s";
+        CWnd* main = AfxGetMainWnd();
+        if (HWND hwnd = main != nullptr ? main->GetSafeHwnd() : nullptr) {
+            if (self->firings_++ == 0) {
+                ::EndDialog(hwnd, -1);
+            } else {
+                ::DestroyWindow(hwnd);
+            }
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+    const char* what_;
+    guint id_ = 0;
+    int firings_ = 0;
+};
+
 // Runs a dialog modally as the application's main window, as InitInstance does, with a script
 // running inside its loop; returns the modal result.
 template <typename Dialog>
 INT_PTR AsMainWindow(Dialog& dlg, std::function<void()> script) {
     theApp.m_pMainWnd = &dlg;
     WhenRunning(std::move(script));
-    const INT_PTR result = dlg.DoModal();
+    INT_PTR result;
+    {
+        Watchdog bound("the dialog's modal run");
+        result = dlg.DoModal();
+    }
     if (theApp.m_pMainWnd == &dlg) theApp.m_pMainWnd = nullptr;
     return result;
 }
