@@ -40,11 +40,12 @@ private:
         auto* self = static_cast<Watchdog*>(data);
         ADD_FAILURE() << self->what_ << " was still running after " << kSeconds << " s";
         CWnd* main = AfxGetMainWnd();
-        if (HWND hwnd = main != nullptr ? main->GetSafeHwnd() : nullptr) {
-            if (self->firings_++ == 0) {
-                ::EndDialog(hwnd, -1);
+        if (main != nullptr && main->GetSafeHwnd() != nullptr) {
+            auto* dialog = dynamic_cast<CDialog*>(main);
+            if (self->firings_++ == 0 && dialog != nullptr) {
+                dialog->EndDialog(-1);
             } else {
-                ::DestroyWindow(hwnd);
+                main->DestroyWindow();
             }
         }
         return G_SOURCE_CONTINUE;
@@ -57,10 +58,14 @@ private:
 
 // Runs a dialog modally as the application's main window, as InitInstance does, with a script
 // running inside its loop; returns the modal result.
+// A script that gives up on a fatal failure ends the run at once.
 template <typename Dialog>
 INT_PTR AsMainWindow(Dialog& dlg, std::function<void()> script) {
     theApp.m_pMainWnd = &dlg;
-    WhenRunning(std::move(script));
+    WhenRunning([&dlg, script = std::move(script)] {
+        script();
+        if (::testing::Test::HasFatalFailure() && dlg.GetSafeHwnd() != nullptr) dlg.EndDialog(-1);
+    });
     INT_PTR result;
     {
         Watchdog bound("the dialog's modal run");
