@@ -42,11 +42,13 @@ protected:
 
     // Runs the main dialog modally; the script runs in the modal loop and ends it. Returns the
     // diagnostic output written meanwhile.
-    static std::string Run(std::function<void(CTessalyAppDlg&)> script) {
+    static std::string Run(std::function<void(CTessalyAppDlg&)> script,
+                           guint boundSeconds = modal_run::Watchdog::kSeconds) {
         testing::internal::CaptureStderr();
         {
             CTessalyAppDlg dlg;
-            modal_run::AsMainWindow(dlg, [&dlg, script] { script(dlg); });
+            modal_run::AsMainWindow(
+                dlg, [&dlg, script] { script(dlg); }, boundSeconds);
         }
         return testing::internal::GetCapturedStderr();
     }
@@ -372,32 +374,34 @@ TEST_F(BrowserTest, PageMessages) {
 // A burst of messages that show nothing: no box, every handler result S_OK, every string freed
 // (the sanitizer build checks the last).
 TEST_F(BrowserTest, BurstOfMessagesThatShowNothing) {
-    Run([](CTessalyAppDlg& d) {
-        test_runtime::CompleteEnvironment();
-        test_runtime::CompleteController();
-        size_t failures = 0;
-        for (int i = 0; i < 100000; ++i) {
-            std::vector<HRESULT> results;
-            switch (i % 4) {
-                case 0:
-                    results = test_runtime::PostWebMessageString(L"");
-                    break;
-                case 1:
-                    results = test_runtime::PostWebMessageJson(std::to_string(i));
-                    break;
-                case 2:
-                    results = test_runtime::PostWebMessageJson("{\"n\":" + std::to_string(i) + "}");
-                    break;
-                default:
-                    results = test_runtime::PostWebMessageJson("null");
-                    break;
+    Run(
+        [](CTessalyAppDlg& d) {
+            test_runtime::CompleteEnvironment();
+            test_runtime::CompleteController();
+            size_t failures = 0;
+            for (int i = 0; i < 100000; ++i) {
+                std::vector<HRESULT> results;
+                switch (i % 4) {
+                    case 0:
+                        results = test_runtime::PostWebMessageString(L"");
+                        break;
+                    case 1:
+                        results = test_runtime::PostWebMessageJson(std::to_string(i));
+                        break;
+                    case 2:
+                        results = test_runtime::PostWebMessageJson("{\"n\":" + std::to_string(i) + "}");
+                        break;
+                    default:
+                        results = test_runtime::PostWebMessageJson("null");
+                        break;
+                }
+                if (results.size() != 1 || results[0] != S_OK) ++failures;
             }
-            if (results.size() != 1 || results[0] != S_OK) ++failures;
-        }
-        EXPECT_EQ(failures, 0u);
-        EXPECT_TRUE(Boxes().empty());
-        Close(d);
-    });
+            EXPECT_EQ(failures, 0u);
+            EXPECT_TRUE(Boxes().empty());
+            Close(d);
+        },
+        60);  // a hundred thousand messages take seconds under the sanitizers
     EXPECT_EQ(test_runtime::LiveObjects(), 0);
 }
 

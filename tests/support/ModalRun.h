@@ -30,7 +30,9 @@ class Watchdog {
 public:
     static constexpr guint kSeconds = 10;
 
-    explicit Watchdog(const char* what) : what_(what) { id_ = g_timeout_add_seconds(kSeconds, Fire, this); }
+    explicit Watchdog(const char* what, guint seconds = kSeconds) : what_(what), seconds_(seconds) {
+        id_ = g_timeout_add_seconds(seconds, Fire, this);
+    }
     ~Watchdog() { g_source_remove(id_); }
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
@@ -38,7 +40,7 @@ public:
 private:
     static gboolean Fire(gpointer data) {
         auto* self = static_cast<Watchdog*>(data);
-        ADD_FAILURE() << self->what_ << " was still running after " << kSeconds << " s";
+        ADD_FAILURE() << self->what_ << " was still running after " << self->seconds_ << " s";
         CWnd* main = AfxGetMainWnd();
         if (main != nullptr && main->GetSafeHwnd() != nullptr) {
             auto* dialog = dynamic_cast<CDialog*>(main);
@@ -52,15 +54,16 @@ private:
     }
 
     const char* what_;
+    guint seconds_;
     guint id_ = 0;
     int firings_ = 0;
 };
 
 // Runs a dialog modally as the application's main window, as InitInstance does, with a script
-// running inside its loop; returns the modal result.
-// A script that gives up on a fatal failure ends the run at once.
+// running inside its loop; returns the modal result. A script that gives up on a fatal failure
+// ends the run at once; a run that goes on past the bound is ended by the watchdog.
 template <typename Dialog>
-INT_PTR AsMainWindow(Dialog& dlg, std::function<void()> script) {
+INT_PTR AsMainWindow(Dialog& dlg, std::function<void()> script, guint boundSeconds = Watchdog::kSeconds) {
     theApp.m_pMainWnd = &dlg;
     WhenRunning([&dlg, script = std::move(script)] {
         script();
@@ -68,7 +71,7 @@ INT_PTR AsMainWindow(Dialog& dlg, std::function<void()> script) {
     });
     INT_PTR result;
     {
-        Watchdog bound("the dialog's modal run");
+        Watchdog bound("the dialog's modal run", boundSeconds);
         result = dlg.DoModal();
     }
     if (theApp.m_pMainWnd == &dlg) theApp.m_pMainWnd = nullptr;
