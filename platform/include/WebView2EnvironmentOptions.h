@@ -15,24 +15,41 @@ class CoreWebView2EnvironmentOptionsBaseClass
 public:
     CoreWebView2EnvironmentOptionsBaseClass() = default;
 
+    // The options the host has set, one bit each, so that a runtime can tell a value the host set
+    // from the class's default.
+    enum Option : unsigned {
+        kAdditionalBrowserArguments = 1u << 0,
+        kLanguage = 1u << 1,
+        kTargetCompatibleBrowserVersion = 1u << 2,
+        kAllowSingleSignOnUsingOSPrimaryAccount = 1u << 3,
+        kExclusiveUserDataFolderAccess = 1u << 4,
+    };
+    unsigned OptionsSet() const { return set_; }
+
     STDMETHOD(get_AdditionalBrowserArguments)(LPWSTR* value) override {
         return Get(additionalArguments_, value);
     }
     STDMETHOD(put_AdditionalBrowserArguments)(LPCWSTR value) override {
+        set_ |= kAdditionalBrowserArguments;
         return Put(additionalArguments_, value);
     }
     STDMETHOD(get_Language)(LPWSTR* value) override { return Get(language_, value); }
-    STDMETHOD(put_Language)(LPCWSTR value) override { return Put(language_, value); }
+    STDMETHOD(put_Language)(LPCWSTR value) override {
+        set_ |= kLanguage;
+        return Put(language_, value);
+    }
     STDMETHOD(get_TargetCompatibleBrowserVersion)(LPWSTR* value) override {
         return Get(targetVersion_, value);
     }
     STDMETHOD(put_TargetCompatibleBrowserVersion)(LPCWSTR value) override {
+        set_ |= kTargetCompatibleBrowserVersion;
         return Put(targetVersion_, value);
     }
     STDMETHOD(get_AllowSingleSignOnUsingOSPrimaryAccount)(BOOL* allow) override {
         return Get(allowSingleSignOn_, allow);
     }
     STDMETHOD(put_AllowSingleSignOnUsingOSPrimaryAccount)(BOOL allow) override {
+        set_ |= kAllowSingleSignOnUsingOSPrimaryAccount;
         allowSingleSignOn_ = allow ? TRUE : FALSE;
         return S_OK;
     }
@@ -40,6 +57,7 @@ public:
         return Get(exclusiveAccess_, value);
     }
     STDMETHOD(put_ExclusiveUserDataFolderAccess)(BOOL value) override {
+        set_ |= kExclusiveUserDataFolderAccess;
         exclusiveAccess_ = value ? TRUE : FALSE;
         return S_OK;
     }
@@ -81,4 +99,5 @@ private:
     std::optional<std::wstring> targetVersion_{L"103.0.1264.42"};
     BOOL allowSingleSignOn_ = FALSE;
     BOOL exclusiveAccess_ = FALSE;
+    unsigned set_ = 0;
 };

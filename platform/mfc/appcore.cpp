@@ -51,6 +51,7 @@ void CWinApp::SetCurrentHandles() {
 
 // Registers with the restart manager when the application asked for restart support.
 BOOL CWinApp::InitInstance() {
+    win32::ServiceCalls().emplace_back("CWinApp::InitInstance");
     if (m_dwRestartManagerSupportFlags & AFX_RESTART_MANAGER_SUPPORT_RESTART) {
         ::RegisterApplicationRestart(L"/RestartByRestartManager", 0);
     }

@@ -2,6 +2,10 @@
 #include <afxcontrolbars.h>
 #include <afxdisp.h>
 
+#include "core.h"
+
+#include <string>
+
 namespace {
 int g_shellManagers = 0;
 const CRuntimeClass* g_defaultManagerClass = nullptr;
@@ -11,9 +15,11 @@ bool g_controlContainer = false;
 
 CShellManager::CShellManager() {
     ++g_shellManagers;
+    win32::ServiceCalls().emplace_back("CShellManager");
 }
 CShellManager::~CShellManager() {
     --g_shellManagers;
+    win32::ServiceCalls().emplace_back("~CShellManager");
 }
 int CShellManager::LiveCount() {
     return g_shellManagers;
@@ -24,6 +30,8 @@ IMPLEMENT_DYNCREATE(CMFCVisualManagerWindows, CMFCVisualManager)
 
 // Selects the visual manager's class; the instance is made from it (the previous one is freed).
 void CMFCVisualManager::SetDefaultManager(const CRuntimeClass* pRTI) {
+    win32::ServiceCalls().push_back(std::string("SetDefaultManager(") +
+                                    (pRTI ? pRTI->m_lpszClassName : "null") + ")");
     if (!pRTI || !pRTI->IsDerivedFrom(RUNTIME_CLASS(CMFCVisualManager))) return;
     g_defaultManagerClass = pRTI;
     DestroyInstance();
@@ -45,10 +53,12 @@ void CMFCVisualManager::DestroyInstance() {
 }
 
 void AFXAPI ControlBarCleanUp() {
+    win32::ServiceCalls().emplace_back("ControlBarCleanUp");
     CMFCVisualManager::DestroyInstance();
 }
 
 void AFXAPI AfxEnableControlContainer(void*) {
+    win32::ServiceCalls().emplace_back("AfxEnableControlContainer");
     g_controlContainer = true;
 }
 bool AFXAPI AfxControlContainerEnabled() {

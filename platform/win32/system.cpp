@@ -42,8 +42,15 @@ void WINAPI OutputDebugStringW(LPCWSTR text) {
 
 // Every control class this layer has is always available; the request is recorded.
 BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc) {
-    if (!icc || icc->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
-    return TRUE;
+    if (!icc) {
+        win32::ServiceCalls().emplace_back("InitCommonControlsEx(null)");
+        return FALSE;
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "InitCommonControlsEx(%u,0x%x)", static_cast<unsigned>(icc->dwSize),
+                  static_cast<unsigned>(icc->dwICC));
+    win32::ServiceCalls().emplace_back(line);
+    return icc->dwSize == sizeof(INITCOMMONCONTROLSEX);
 }
 
 // There is no restart manager here: the registration is recorded, nothing restarts the program.

@@ -4,6 +4,7 @@
 
 #include "HtmlViewComponent.h"
 #include "ModalRun.h"
+#include "PrivateAccess.h"
 #include "TestRuntime.h"
 #include "TessalyApp.h"
 #include "TessalyAppConfig.h"
@@ -15,6 +16,10 @@
 
 #include <functional>
 #include <string>
+
+// The dialog's mode value and the view component's mode flag, which no operation exposes.
+TESSALY_PRIVATE_MEMBER(ModeIdTag, CTessalyAppDlg, int, m_modeId);
+TESSALY_PRIVATE_MEMBER(ModeFlagTag, CHtmlViewComponent, bool, m_modeFlag);
 
 namespace {
 
@@ -37,11 +42,13 @@ protected:
 
     // Runs the main dialog modally; the script runs in the modal loop and ends it. Returns the
     // diagnostic output written meanwhile.
-    static std::string Run(std::function<void(CTessalyAppDlg&)> script) {
+    static std::string Run(std::function<void(CTessalyAppDlg&)> script,
+                           guint boundSeconds = modal_run::Watchdog::kSeconds) {
         testing::internal::CaptureStderr();
         {
             CTessalyAppDlg dlg;
-            modal_run::AsMainWindow(dlg, [&dlg, script] { script(dlg); });
+            modal_run::AsMainWindow(
+                dlg, [&dlg, script] { script(dlg); }, boundSeconds);
         }
         return testing::internal::GetCapturedStderr();
     }
@@ -59,13 +66,17 @@ protected:
 TEST_F(BrowserTest, SuccessfulStartSubscribesBeforeNavigatingAndLaysTheViewOut) {
     const std::string out = Run([](CTessalyAppDlg& d) {
         ASSERT_EQ(test_runtime::PendingEnvironments(), 1u);
+        // Default folders, and the class's defaults but for single sign-on, which the dialog sets.
+        EXPECT_EQ(test_runtime::Calls(),
+                  std::vector<std::string>{"CreateCoreWebView2EnvironmentWithOptions(null,null)"});
         auto options = test_runtime::LastStartOptions();
         ASSERT_TRUE(options.has_value());
         EXPECT_EQ(options->targetCompatibleBrowserVersion.value_or(L""), L"103.0.1264.42");
         EXPECT_FALSE(options->allowSingleSignOnUsingOSPrimaryAccount);
+        EXPECT_EQ(options->setByHost, std::vector<std::string>{"AllowSingleSignOnUsingOSPrimaryAccount"});
         EXPECT_FALSE(options->exclusiveUserDataFolderAccess);
-        EXPECT_FALSE(options->additionalBrowserArguments.has_value() &&
-                     !options->additionalBrowserArguments->empty());
+        EXPECT_FALSE(options->additionalBrowserArguments.has_value());
+        EXPECT_FALSE(options->language.has_value());
 
         ASSERT_TRUE(test_runtime::CompleteEnvironment());
         ASSERT_EQ(test_runtime::PendingControllers(), 1u);
@@ -102,6 +113,129 @@ TEST_F(BrowserTest, SuccessfulStartSubscribesBeforeNavigatingAndLaysTheViewOut) 
     EXPECT_EQ(test_runtime::CountCalls("remove_ZoomFactorChanged"), 1u);
     EXPECT_EQ(test_runtime::LiveObjects(), 0);
     EXPECT_EQ(test_runtime::HeldHandlers(), 0);
+}
+
+// Destroying the dialog destroys its view component first (it removes its subscription and lets
+// go of its own references), then releases the web view, the controller and the environment, in
+// that order, without closing the controller.
+TEST_F(BrowserTest, DestructionReleasesTheComponentsFirstThenTheBrowserInOrder) {
+    Run([](CTessalyAppDlg& d) {
+        test_runtime::CompleteEnvironment();
+        test_runtime::CompleteController();
+        test_runtime::ClearCalls();
+        test_runtime::RecordReleases(true);
+        Close(d);
+    });
+    const std::vector<std::string> expected{
+        "remove_ZoomFactorChanged(1)",
+        "Release(webview)",  // the component's references
+        "Release(controller)",
+        "Release(webview)",  // the dialog's
+        "Release(controller)",
+        "~controller",  // its last reference: it lets go of the web view and the environment
+        "Release(webview)",
+        "~webview",
+        "Release(environment)",
+        "Release(environment)",
+        "~environment",
+    };
+    EXPECT_EQ(test_runtime::Calls(), expected);
+}
+
+// Opens the dialog's release of its browser to the test.
+class ReleasingDlg : public CTessalyAppDlg {
+public:
+    using CTessalyAppDlg::ReleaseBrowser;
+};
+
+// ReleaseBrowser closes a controller once, then releases controller, web view and environment;
+// with an environment only it releases that; with nothing it calls nothing.
+TEST_F(BrowserTest, ReleaseBrowserClosesOnceThenReleasesInOrder) {
+    struct Case {
+        const char* what;
+        int completions;  // 0: nothing held, 1: the environment, 2: environment and controller
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"nothing held", 0, {}},
+        {"an environment only", 1, {"Release(environment)"}},
+        {"a controller", 2, {"Close()", "Release(controller)", "Release(webview)", "Release(environment)"}},
+    };
+    for (const auto& c : cases) {
+        test_runtime::Reset();
+        ReleasingDlg dlg;
+        modal_run::AsMainWindow(dlg, [&] {
+            if (c.completions > 0) test_runtime::CompleteEnvironment();
+            if (c.completions > 1) test_runtime::CompleteController();
+            test_runtime::ClearCalls();
+            test_runtime::RecordReleases(true);
+            dlg.ReleaseBrowser();
+            EXPECT_EQ(test_runtime::Calls(), c.expected) << c.what;
+            EXPECT_EQ(dlg.GetBrowserController(), nullptr) << c.what;
+            EXPECT_EQ(dlg.GetBrowserView(), nullptr) << c.what;
+            test_runtime::RecordReleases(false);
+            Close(dlg);
+        });
+    }
+}
+
+// The view component's flag is true exactly when the dialog's mode value is 195.
+TEST_F(BrowserTest, ModeValue195GivesTheViewComponentItsFlag) {
+    for (const auto& [modeId, flag] : {std::pair{0, false}, std::pair{195, true}, std::pair{196, false}}) {
+        test_runtime::Reset();
+        Run([&](CTessalyAppDlg& d) {
+            d.*Reach(private_access::ModeIdTag{}) = modeId;
+            test_runtime::CompleteEnvironment();
+            test_runtime::CompleteController();
+            if (auto* view = d.FindComponent<CHtmlViewComponent>()) {
+                EXPECT_EQ(view->*Reach(private_access::ModeFlagTag{}), flag) << modeId;
+            } else {
+                ADD_FAILURE() << "no view component";
+            }
+            Close(d);
+        });
+    }
+}
+
+// Components for the list's lookup: one of another kind, and view components of a derived class
+// that carry a number.
+struct OtherComponent : CHtmlComponentBase {};
+struct NumberedView : CHtmlViewComponent {
+    NumberedView(CTessalyAppDlg* host, int n) : CHtmlViewComponent(host, nullptr, false), number(n) {}
+    int number;
+};
+
+// FindComponent returns the first component of the type or of a type derived from it, and skips
+// the others; layout addresses that first view component only.
+TEST_F(BrowserTest, FindComponentReturnsTheFirstMatchByRunTimeType) {
+    Run([](CTessalyAppDlg& d) {
+        test_runtime::CompleteEnvironment();
+        test_runtime::CompleteController();
+        {
+            CTessalyAppDlg list;  // no window: only its component list is used
+            EXPECT_EQ(list.FindComponent<CHtmlComponentBase>(), nullptr);
+            list.AddComponent<OtherComponent>();
+            EXPECT_EQ(list.FindComponent<CHtmlViewComponent>(), nullptr);
+            list.AddComponent<NumberedView>(&d, 1);
+            list.AddComponent<CHtmlViewComponent>(&d, nullptr, false);
+            list.AddComponent<NumberedView>(&d, 2);
+            auto* numbered = list.FindComponent<NumberedView>();
+            EXPECT_TRUE(numbered != nullptr && numbered->number == 1) << "the first of two";
+            EXPECT_EQ(list.FindComponent<CHtmlViewComponent>(), numbered) << "a derived class matches";
+            EXPECT_EQ(list.FindComponent<CHtmlComponentBase>(), list.FindComponent<OtherComponent>());
+        }
+
+        // A second view component on the dialog is appended: layout keeps to the first.
+        auto* first = d.FindComponent<CHtmlViewComponent>();
+        ASSERT_NE(first, nullptr);
+        first->SetViewRatio(0.5f);
+        d.AddComponent<CHtmlViewComponent>(&d, nullptr, false);
+        EXPECT_EQ(d.FindComponent<CHtmlViewComponent>(), first);
+        test_runtime::ClearCalls();
+        driver::ReportClientSize(d.GetSafeHwnd(), 800, 600);
+        EXPECT_EQ(test_runtime::Calls(), std::vector<std::string>{"put_Bounds(0,0,400,300)"});
+        Close(d);
+    });
 }
 
 TEST_F(BrowserTest, FailedStartsAreReportedOnce) {
@@ -172,18 +306,23 @@ TEST_F(BrowserTest, FailedCompletionsLeaveTheBrowserAbsent) {
     }
 }
 
+// Only S_OK counts as a navigation started: a failure or another success code gets no line and
+// no layout.
 TEST_F(BrowserTest, NavigationThatDoesNotStartLeavesTheEmptyBounds) {
-    test_runtime::SetResult("Navigate", E_INVALIDARG);
-    const std::string out = Run([](CTessalyAppDlg& d) {
-        test_runtime::CompleteEnvironment();
-        test_runtime::CompleteController();
-        EXPECT_EQ(test_runtime::CountCalls("put_Bounds"), 1u);
-        EXPECT_EQ(test_runtime::Bounds().right, 0);
-        driver::ReportClientSize(d.GetSafeHwnd(), 640, 480);  // the next size change lays it out
-        EXPECT_EQ(test_runtime::Bounds().right, 640);
-        Close(d);
-    });
-    EXPECT_EQ(out.find("Web Page Opened Successfully"), std::string::npos);
+    for (HRESULT navigate : {E_INVALIDARG, S_FALSE}) {
+        test_runtime::Reset();
+        test_runtime::SetResult("Navigate", navigate);
+        const std::string out = Run([&](CTessalyAppDlg& d) {
+            test_runtime::CompleteEnvironment();
+            test_runtime::CompleteController();
+            EXPECT_EQ(test_runtime::CountCalls("put_Bounds"), 1u) << std::hex << navigate;
+            EXPECT_EQ(test_runtime::Bounds().right, 0) << std::hex << navigate;
+            driver::ReportClientSize(d.GetSafeHwnd(), 640, 480);  // the next size change lays it out
+            EXPECT_EQ(test_runtime::Bounds().right, 640);
+            Close(d);
+        });
+        EXPECT_EQ(out.find("Web Page Opened Successfully"), std::string::npos) << std::hex << navigate;
+    }
 }
 
 TEST_F(BrowserTest, PageMessages) {
@@ -206,6 +345,9 @@ TEST_F(BrowserTest, PageMessages) {
          L"This message came from Javascript : <b>x</b> %s %n &amp;"},
         {"number", [] { return test_runtime::PostWebMessageJson("42"); }, nullptr},
         {"object", [] { return test_runtime::PostWebMessageJson("{\"a\":1}"); }, nullptr},
+        {"null", [] { return test_runtime::PostWebMessageJson("null"); }, nullptr},
+        {"a string as JSON", [] { return test_runtime::PostWebMessageJson("\"a \\u00e9\""); },
+         L"This message came from Javascript : a \u00e9"},
     };
     Run([&](CTessalyAppDlg& d) {
         test_runtime::CompleteEnvironment();
@@ -232,32 +374,34 @@ TEST_F(BrowserTest, PageMessages) {
 // A burst of messages that show nothing: no box, every handler result S_OK, every string freed
 // (the sanitizer build checks the last).
 TEST_F(BrowserTest, BurstOfMessagesThatShowNothing) {
-    Run([](CTessalyAppDlg& d) {
-        test_runtime::CompleteEnvironment();
-        test_runtime::CompleteController();
-        size_t failures = 0;
-        for (int i = 0; i < 100000; ++i) {
-            std::vector<HRESULT> results;
-            switch (i % 4) {
-                case 0:
-                    results = test_runtime::PostWebMessageString(L"");
-                    break;
-                case 1:
-                    results = test_runtime::PostWebMessageJson(std::to_string(i));
-                    break;
-                case 2:
-                    results = test_runtime::PostWebMessageJson("{\"n\":" + std::to_string(i) + "}");
-                    break;
-                default:
-                    results = test_runtime::PostWebMessageJson("null");
-                    break;
+    Run(
+        [](CTessalyAppDlg& d) {
+            test_runtime::CompleteEnvironment();
+            test_runtime::CompleteController();
+            size_t failures = 0;
+            for (int i = 0; i < 100000; ++i) {
+                std::vector<HRESULT> results;
+                switch (i % 4) {
+                    case 0:
+                        results = test_runtime::PostWebMessageString(L"");
+                        break;
+                    case 1:
+                        results = test_runtime::PostWebMessageJson(std::to_string(i));
+                        break;
+                    case 2:
+                        results = test_runtime::PostWebMessageJson("{\"n\":" + std::to_string(i) + "}");
+                        break;
+                    default:
+                        results = test_runtime::PostWebMessageJson("null");
+                        break;
+                }
+                if (results.size() != 1 || results[0] != S_OK) ++failures;
             }
-            if (results.size() != 1 || results[0] != S_OK) ++failures;
-        }
-        EXPECT_EQ(failures, 0u);
-        EXPECT_TRUE(Boxes().empty());
-        Close(d);
-    });
+            EXPECT_EQ(failures, 0u);
+            EXPECT_TRUE(Boxes().empty());
+            Close(d);
+        },
+        60);  // a hundred thousand messages take seconds under the sanitizers
     EXPECT_EQ(test_runtime::LiveObjects(), 0);
 }
 
@@ -287,14 +431,21 @@ TEST_F(BrowserTest, ZoomChangesReachTheHandlerAndChangeNothing) {
     Run([](CTessalyAppDlg& d) {
         test_runtime::CompleteEnvironment();
         test_runtime::CompleteController();
-        const size_t boundsCalls = test_runtime::CountCalls("put_Bounds");
         test_runtime::ClearCalls();
         const auto results = test_runtime::RaiseZoomFactorChanged(1.5);
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0], S_OK);
         EXPECT_EQ(test_runtime::CountCalls("get_ZoomFactor"), 1u);
         EXPECT_EQ(test_runtime::CountCalls("put_Bounds"), 0u);
-        (void)boundsCalls;
+
+        // A component removes the subscription it made, by the token it was given, and no other.
+        {
+            CHtmlViewComponent second(&d, nullptr, false);
+            EXPECT_EQ(test_runtime::ZoomHandlers(), 2u);
+            test_runtime::ClearCalls();
+        }
+        EXPECT_EQ(test_runtime::Calls(), std::vector<std::string>{"remove_ZoomFactorChanged(2)"});
+        EXPECT_EQ(test_runtime::ZoomHandlers(), 1u);
         Close(d);
     });
 }

@@ -78,22 +78,37 @@ TEST_F(MainDialogTest, InitialisationSetsUpTheWindowFromItsTemplate) {
     });
 }
 
-// Every system command whose value masked with 0xFFF0 is 0x10 opens the About box.
+// Every system command whose value masked with 0xFFF0 is 0x10 opens the About box; every other
+// one, such as SC_MOVE (0xF010, the same low bits), gets the default processing, which the
+// window's state shows.
 TEST_F(MainDialogTest, AboutCommandMask) {
     struct Case {
         UINT command;
         bool about;
+        bool iconic, zoomed;  // afterwards
     };
-    const Case cases[] = {{0x10, true},  {0x1F, true},  {0x10010, true},     {0x18, true},
-                          {0x20, false}, {0x0F, false}, {SC_MAXIMIZE, false}};
+    const Case cases[] = {
+        {0x10, true, false, false},        {0x1F, true, false, false},
+        {0x10010, true, false, false},     {0x18, true, false, false},
+        {0x20, false, false, false},       {0x0F, false, false, false},
+        {SC_MOVE, false, false, false},    {SC_MOVE | 0x3, false, false, false},
+        {SC_MINIMIZE, false, true, false}, {SC_RESTORE, false, false, false},
+        {SC_MAXIMIZE, false, false, true}, {SC_RESTORE | 0xF, false, false, false},
+    };
     TestDlg dlg;
     RunDialog(dlg, [&](TestDlg& d) {
+        const HWND hwnd = d.GetSafeHwnd();
         for (const auto& c : cases) {
             Boxes().clear();
-            d.OnSysCommand(c.command, 0);
+            SendMessageW(hwnd, WM_SYSCOMMAND, c.command, 0);
             EXPECT_EQ(Boxes().size(), c.about ? 1u : 0u) << std::hex << c.command;
+            EXPECT_EQ(IsIconic(hwnd) != FALSE, c.iconic) << std::hex << c.command;
+            EXPECT_EQ(IsZoomed(hwnd) != FALSE, c.zoomed) << std::hex << c.command;
         }
-        ShowWindow(d.GetSafeHwnd(), SW_RESTORE);
+        // Called outside any message, a command that is not About has nothing to pass on.
+        Boxes().clear();
+        d.OnSysCommand(SC_MINIMIZE, 0);
+        EXPECT_TRUE(Boxes().empty());
         d.EndDialog(IDOK);
     });
 }
@@ -163,7 +178,23 @@ TEST_F(MainDialogTest, HelpKeyReachesTheApplicationsHelpHandler) {
     }
 }
 
-// x = (width - icon width + 1) / 2, truncated toward zero; y likewise.
+// The WM_ICONERASEBKGND messages a window receives: their parameters, and how many icons had
+// been drawn when each arrived.
+struct IconErase {
+    WPARAM hdc;
+    LPARAM lParam;
+    size_t iconsDrawnBefore;
+};
+std::vector<IconErase> g_iconErases;
+
+LRESULT CALLBACK RecordIconErase(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_ICONERASEBKGND)
+        g_iconErases.push_back({wParam, lParam, headless::Recorded().drawnIcons.size()});
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+// x = (width - icon width + 1) / 2, truncated toward zero; y likewise. The background is erased
+// first, through the paint device context.
 TEST_F(MainDialogTest, MinimisedPaintingCentresTheIcon) {
     struct Case {
         int width, height, x, y;
@@ -173,12 +204,18 @@ TEST_F(MainDialogTest, MinimisedPaintingCentresTheIcon) {
     RunDialog(dlg, [&](TestDlg& d) {
         HWND hwnd = d.GetSafeHwnd();
         HICON icon = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0));
+        ASSERT_TRUE(SetWindowSubclass(hwnd, RecordIconErase, 1, 0));
         for (const auto& c : cases) {
             ShowWindow(hwnd, SW_RESTORE);
             driver::ReportClientSize(hwnd, c.width, c.height);
             SetWindowLongPtrW(hwnd, GWL_STYLE, GetWindowLongW(hwnd, GWL_STYLE) | WS_MINIMIZE);
             headless::Recorded().drawnIcons.clear();
+            g_iconErases.clear();
             SendMessageW(hwnd, WM_PAINT, 0, 0);
+            ASSERT_EQ(g_iconErases.size(), 1u) << c.width;
+            EXPECT_NE(g_iconErases[0].hdc, 0u);
+            EXPECT_EQ(g_iconErases[0].lParam, 0);
+            EXPECT_EQ(g_iconErases[0].iconsDrawnBefore, 0u);
             ASSERT_EQ(headless::Recorded().drawnIcons.size(), 1u);
             EXPECT_EQ(headless::Recorded().drawnIcons[0].x, c.x) << c.width;
             EXPECT_EQ(headless::Recorded().drawnIcons[0].y, c.y) << c.height;
@@ -192,11 +229,14 @@ TEST_F(MainDialogTest, MinimisedPaintingCentresTheIcon) {
         SendMessageW(hwnd, WM_PAINT, 0, 0);
         ASSERT_FALSE(headless::Recorded().drawnIcons.empty());
         EXPECT_EQ(headless::Recorded().drawnIcons.back().x, -15);
-        // Not minimised, painting is the class library's: no icon.
+        // Not minimised, painting is the class library's: no icon, no icon background.
         SendMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
         headless::Recorded().drawnIcons.clear();
+        g_iconErases.clear();
         SendMessageW(hwnd, WM_PAINT, 0, 0);
         EXPECT_TRUE(headless::Recorded().drawnIcons.empty());
+        EXPECT_TRUE(g_iconErases.empty());
+        RemoveWindowSubclass(hwnd, RecordIconErase, 1);
         d.EndDialog(IDOK);
     });
 }
@@ -236,7 +276,19 @@ TEST_F(MainDialogTest, PostedTasksRunOnceAndAreFreed) {
 }
 
 TEST_F(MainDialogTest, InitInstanceRunsTheDialogAndEndsWhateverTheResult) {
+    // Steps 1 to 5 in order, COM for the dialog's thread, then the clean-up after the modal run.
+    const std::vector<std::string> services{
+        "InitCommonControlsEx(8,0xff)",
+        "CWinApp::InitInstance",
+        "AfxEnableControlContainer",
+        "CShellManager",
+        "SetDefaultManager(CMFCVisualManagerWindows)",
+        "CoInitializeEx(0x6)",
+        "~CShellManager",
+        "ControlBarCleanUp",
+    };
     for (UINT command : {IDOK, IDCANCEL}) {
+        win32::ServiceCalls().clear();
         bool sawMainWindow = false;
         int shellManagers = -1;
         WhenRunning([&] {
@@ -249,7 +301,11 @@ TEST_F(MainDialogTest, InitInstanceRunsTheDialogAndEndsWhateverTheResult) {
             EXPECT_TRUE(win32::Restart().registered);
             PostMessageW(main->GetSafeHwnd(), WM_COMMAND, command, 0);
         });
-        EXPECT_FALSE(theApp.InitInstance());
+        {
+            modal_run::Watchdog bound("InitInstance");
+            EXPECT_FALSE(theApp.InitInstance());
+        }
+        EXPECT_EQ(win32::ServiceCalls(), services);
         EXPECT_TRUE(sawMainWindow);
         EXPECT_EQ(shellManagers, 1);
         EXPECT_EQ(CShellManager::LiveCount(), 0);

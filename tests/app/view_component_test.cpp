@@ -308,6 +308,41 @@ TEST_F(ViewComponentTest, LeaveTrackingIsRequestedOnceAndEndsOutside) {
     });
 }
 
+// The hook hands the mouse messages and the leave on, as their effects show: a move inside
+// requests leave tracking, a leave ends it (so the next move requests again), a press inside
+// captures and a release gives the capture back. The hook still reports none of them handled.
+TEST_F(ViewComponentTest, HookHandsMouseMessagesAndTheLeaveOn) {
+    WithBrowser([](CTessalyAppDlg& d) {
+        const HWND hwnd = d.GetSafeHwnd();
+        struct Step {
+            const char* what;
+            UINT message;
+            int requests;  // leave-tracking requests made
+            HWND capture;  // afterwards
+        };
+        const Step steps[] = {
+            {"first move requests tracking", WM_MOUSEMOVE, 1, nullptr},
+            {"second move does not", WM_MOUSEMOVE, 0, nullptr},
+            {"a leave ends tracking", WM_MOUSELEAVE, 0, nullptr},
+            {"so the next move requests again", WM_MOUSEMOVE, 1, nullptr},
+            {"a press captures", WM_LBUTTONDOWN, 0, hwnd},
+            {"a wheel message changes nothing", WM_MOUSEHWHEEL, 0, hwnd},
+            {"a release gives it back", WM_LBUTTONUP, 0, nullptr},
+            {"the X button presses", WM_XBUTTONDOWN, 0, hwnd},
+            {"and releases", WM_XBUTTONUP, 0, nullptr},
+        };
+        auto device = recording::MakeDevice(std::make_shared<recording::Log>(hwnd));
+        CHtmlViewComponent view(&d, device.Get(), false);
+        view.SetViewBounds({0, 0, 100, 100});
+        TakePostedLeaves(hwnd);
+        for (const auto& s : steps) {
+            EXPECT_FALSE(view.FilterWindowMessage(hwnd, s.message, 0, At(10, 10))) << s.what;
+            EXPECT_EQ(TakePostedLeaves(hwnd), s.requests) << s.what;
+            EXPECT_EQ(GetCapture(), s.capture) << s.what;
+        }
+    });
+}
+
 HWND MakeOtherWindow() {
     static const ATOM registered = [] {
         WNDCLASSEXW wc{};
@@ -355,6 +390,20 @@ TEST_F(ViewComponentTest, CaptureFollowsPressesInsideAndReleases) {
             {"double click inside", {}, WM_LBUTTONDBLCLK, 10, 10, true, nullptr},
             {"press outside", {}, WM_LBUTTONDOWN, 200, 200, false, nullptr},
             {"release without a capture", {}, WM_MBUTTONUP, 10, 10, true, nullptr},
+            {"release of a capture the component did not set", [=] { SetCapture(hwnd); }, WM_LBUTTONUP, 10,
+             10, true, nullptr},
+            {"press inside", {}, WM_LBUTTONDOWN, 10, 10, true, hwnd},
+            {"another window takes the capture", [=] { SetCapture(other); }, WM_MOUSEMOVE, 200, 200, true,
+             other},
+            {"so a press outside, still the component's, sets nothing",
+             {},
+             WM_RBUTTONDOWN,
+             200,
+             200,
+             true,
+             other},
+            {"a press inside takes it back", {}, WM_RBUTTONDOWN, 10, 10, true, hwnd},
+            {"release", {}, WM_RBUTTONUP, 10, 10, true, nullptr},
         };
         auto device = recording::MakeDevice(std::make_shared<recording::Log>(hwnd));
         CHtmlViewComponent view(&d, device.Get(), false);

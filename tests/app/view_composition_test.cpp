@@ -154,6 +154,19 @@ TEST_F(CompositionDeviceTest, LoadedOnceFoundAndRetriedUntilThen) {
         EXPECT_EQ(device, reinterpret_cast<void*>(1)) << "nothing was written";
     }
 
+    // A module of that name without the entry point: each call looks it up again.
+    fs::copy_file(TESSALY_MODULE_WITHOUT_ENTRY, placed_);
+    for (int i = 0; i < 2; ++i) {
+        void* device = reinterpret_cast<void*>(1);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(dlg.CreateCompositionDevice(nullptr, IID_IDCompositionDevice, &device), E_FAIL);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND)) << "the lookup was tried again";
+        EXPECT_EQ(device, reinterpret_cast<void*>(1));
+    }
+    // The dialog never frees the module; the test does, so that the real one can take its place.
+    while (HMODULE stale = GetModuleHandleW(L"dcomp.dll")) ASSERT_TRUE(FreeLibrary(stale));
+    fs::remove(placed_);
+
     // Present: the first call loads it and calls the entry point.
     fs::copy_file(TESSALY_DCOMP_MODULE, placed_);
     ComPtr<IDCompositionDevice> device;

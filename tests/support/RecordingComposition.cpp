@@ -25,6 +25,13 @@ HRESULT Next(Log& log, const std::string& method) {
     return hr;
 }
 
+// An object's name: its letter and its number ("t1", "v2").
+std::string Numbered(const char* letter, int number) {
+    std::string name = letter;
+    name += std::to_string(number);
+    return name;
+}
+
 // What every recorded object shares: its name, the log, and its place in the live count.
 class Recorded {
 public:
@@ -99,7 +106,7 @@ public:
         if (target == nullptr) return E_POINTER;
         const HRESULT hr = Result("CreateTargetForHwnd");
         if (FAILED(hr)) return hr;
-        *target = Make<Target>(SharedLog(), "t" + std::to_string(++targets_)).Detach();
+        *target = Make<Target>(SharedLog(), Numbered("t", ++targets_)).Detach();
         return *target != nullptr ? hr : E_OUTOFMEMORY;
     }
     STDMETHOD(CreateVisual)(IDCompositionVisual** visual) override {
@@ -107,7 +114,7 @@ public:
         if (visual == nullptr) return E_POINTER;
         const HRESULT hr = Result("CreateVisual");
         if (FAILED(hr)) return hr;
-        *visual = Make<Visual>(SharedLog(), "v" + std::to_string(++visuals_)).Detach();
+        *visual = Make<Visual>(SharedLog(), Numbered("v", ++visuals_)).Detach();
         return *visual != nullptr ? hr : E_OUTOFMEMORY;
     }
 

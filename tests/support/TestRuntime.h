@@ -23,7 +23,12 @@ std::vector<std::string> Calls();
 size_t CountCalls(std::string_view prefix);
 void ClearCalls();
 
-// Forgets scripted results, pending creations (releasing what they hold) and the call log.
+// From now on the log also holds each Release of an environment, controller or web view and
+// each one's destruction: "Release(controller)", "~controller" ("environment", "webview").
+void RecordReleases(bool record);
+
+// Forgets scripted results, pending creations (releasing what they hold), the call log and
+// the recording of releases.
 void Reset();
 
 // The options the last start was given, read through their getters; absent without options.
@@ -33,6 +38,9 @@ struct StartOptions {
     std::optional<std::wstring> targetCompatibleBrowserVersion;
     BOOL allowSingleSignOnUsingOSPrimaryAccount = FALSE;
     BOOL exclusiveUserDataFolderAccess = FALSE;
+    // The options the host set itself, by their names ("AllowSingleSignOnUsingOSPrimaryAccount"),
+    // in the order above; empty unless the options are the ready-made class.
+    std::vector<std::string> setByHost;
 };
 std::optional<StartOptions> LastStartOptions();
 
@@ -70,7 +78,8 @@ size_t WebMessageHandlers();
 std::vector<HRESULT> RaiseZoomFactorChanged(double zoomFactor);
 // A string message; it may hold nulls, which reach the host as they are.
 std::vector<HRESULT> PostWebMessageString(std::wstring_view message);
-// Any other value (a number, an object) in JSON form: it has no string form for the host.
+// A value in JSON form, as the page posted it: a JSON string ("\"text\"") reaches the host as
+// that string; any other value (a number, an object, null) has no string form for the host.
 std::vector<HRESULT> PostWebMessageJson(std::string_view json);
 
 // The runtime's COM objects still alive, and the host's handler references it still holds.

@@ -33,14 +33,21 @@ protected:
     }
 
     // Runs the dialog modally: once its browser exists, the script runs inside the modal loop
-    // with the call log cleared, and then the dialog is closed (even when the script gave up).
+    // with the call log cleared, and then the dialog is closed (even when the script gave up). A
+    // browser that does not come to exist fails the test, and the script does not run.
     static void WithBrowser(const std::function<void(CTessalyAppDlg&)>& script) {
         CTessalyAppDlg dlg;
         modal_run::AsMainWindow(dlg, [&] {
-            test_runtime::CompleteEnvironment();
-            test_runtime::CompleteController();
-            test_runtime::ClearCalls();
-            script(dlg);
+            const bool environment = test_runtime::CompleteEnvironment();
+            const bool controller = environment && test_runtime::CompleteController();
+            if (controller && dlg.FindComponent<CHtmlViewComponent>() != nullptr) {
+                test_runtime::ClearCalls();
+                script(dlg);
+            } else {
+                ADD_FAILURE() << "the browser was not created (environment "
+                              << (environment ? "made" : "not made") << ", controller "
+                              << (controller ? "made" : "not made") << ")";
+            }
             driver::ReportCloseRequest(dlg.GetSafeHwnd());
         });
     }

@@ -3,6 +3,7 @@
 #include "TestRuntime.h"
 
 #include <WebView2.h>
+#include <WebView2EnvironmentOptions.h>
 #include <wrl/implements.h>
 
 #include <algorithm>
@@ -41,6 +42,7 @@ struct State {
     std::deque<PendingController> pendingControllers;
     HWND lastParent = nullptr;
     bool withholdWebView = false;
+    bool recordReleases = false;
     std::vector<Controller*> controllers;  // alive, oldest first
     std::vector<WebView*> webViews;        // alive
 };
@@ -77,6 +79,15 @@ std::string Format(double value) {
     return out.str();
 }
 
+// Each Release of the environment, controller or web view, and each one's destruction, while
+// asked for: "Release(controller)", "~controller".
+void Released(const char* name) {
+    if (Runtime().recordReleases) Record(std::string("Release(") + name + ")");
+}
+void Destroyed(const char* name) {
+    if (Runtime().recordReleases) Record(std::string("~") + name);
+}
+
 // The common shape of a scripted method: record, then a scripted failure, then the closed state,
 // then the work itself.
 template <typename Work>
@@ -93,6 +104,11 @@ HRESULT Run(bool closed, const char* method, const std::string& arguments, Work&
 
 struct Environment final : RuntimeClass<RuntimeClassFlags<ClassicCom>, ICoreWebView2Environment>,
                            engine::LiveObject {
+    ~Environment() override { Destroyed("environment"); }
+    STDMETHOD_(ULONG, Release)() override {
+        Released("environment");
+        return RuntimeClass::Release();
+    }
     STDMETHOD(CreateCoreWebView2Controller)
     (HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         return Run(false, "CreateCoreWebView2Controller", "", [&]() -> HRESULT {
@@ -104,25 +120,43 @@ struct Environment final : RuntimeClass<RuntimeClassFlags<ClassicCom>, ICoreWebV
     }
 };
 
+// One page message: a string, or a value in JSON form, which has a string form only when it is
+// a JSON string, as with the real engine.
 struct WebMessageArgs final
     : RuntimeClass<RuntimeClassFlags<ClassicCom>, ICoreWebView2WebMessageReceivedEventArgs>,
       engine::LiveObject {
-    explicit WebMessageArgs(std::optional<std::wstring> message) : text(std::move(message)) {}
+    explicit WebMessageArgs(std::wstring message) : text(std::move(message)) {}
+    explicit WebMessageArgs(std::string value) : json(std::move(value)) {}
     STDMETHOD(TryGetWebMessageAsString)(LPWSTR* messageAsString) override {
         return Run(false, "TryGetWebMessageAsString", "", [&]() -> HRESULT {
             if (messageAsString == nullptr) return E_POINTER;
             *messageAsString = nullptr;
-            if (!text) return E_INVALIDARG;
-            *messageAsString = engine::TaskAllocString(*text);
+            std::wstring message;
+            if (text) {
+                message = *text;
+            } else if (auto units = engine::ParseJsonString(json)) {
+                message = engine::WideFromUtf16(*units);
+            } else {
+                return E_INVALIDARG;
+            }
+            *messageAsString = engine::TaskAllocString(message);
             return *messageAsString != nullptr ? S_OK : E_OUTOFMEMORY;
         });
     }
     std::optional<std::wstring> text;
+    std::string json;
 };
 
 struct WebView final : RuntimeClass<RuntimeClassFlags<ClassicCom>, ICoreWebView2>, engine::LiveObject {
     WebView() { Runtime().webViews.push_back(this); }
-    ~WebView() override { std::erase(Runtime().webViews, this); }
+    ~WebView() override {
+        Destroyed("webview");
+        std::erase(Runtime().webViews, this);
+    }
+    STDMETHOD_(ULONG, Release)() override {
+        Released("webview");
+        return RuntimeClass::Release();
+    }
 
     STDMETHOD(Navigate)(LPCWSTR uri) override {
         return Run(!open, "Navigate", Text(uri), [&]() -> HRESULT {
@@ -154,8 +188,13 @@ struct Controller final : RuntimeClass<RuntimeClassFlags<ClassicCom>, ICoreWebVi
         Runtime().controllers.push_back(this);
     }
     ~Controller() override {
+        Destroyed("controller");
         std::erase(Runtime().controllers, this);
         if (webView) webView->Close();
+    }
+    STDMETHOD_(ULONG, Release)() override {
+        Released("controller");
+        return RuntimeClass::Release();
     }
 
     STDMETHOD(get_IsVisible)(BOOL* isVisible) override {
@@ -255,7 +294,8 @@ std::optional<std::wstring> ReadOption(
     return text;
 }
 
-std::vector<HRESULT> PostWebMessage(std::optional<std::wstring> message) {
+template <typename Message>
+std::vector<HRESULT> PostWebMessage(Message message) {
     Controller* controller = Newest();
     if (controller == nullptr || !controller->webView->open) return {};
     ComPtr<WebView> webView = controller->webView;
@@ -292,6 +332,7 @@ void Reset() {
     state.lastOptions.reset();
     state.lastParent = nullptr;
     state.withholdWebView = false;
+    state.recordReleases = false;
 }
 
 std::optional<StartOptions> LastStartOptions() {
@@ -308,6 +349,9 @@ size_t PendingControllers() {
 }
 HWND LastControllerParent() {
     return Runtime().lastParent;
+}
+void RecordReleases(bool record) {
+    Runtime().recordReleases = record;
 }
 void WithholdWebView(bool withhold) {
     Runtime().withholdWebView = withhold;
@@ -377,8 +421,8 @@ std::vector<HRESULT> RaiseZoomFactorChanged(double zoomFactor) {
 std::vector<HRESULT> PostWebMessageString(std::wstring_view message) {
     return PostWebMessage(std::wstring(message));
 }
-std::vector<HRESULT> PostWebMessageJson(std::string_view) {
-    return PostWebMessage(std::nullopt);
+std::vector<HRESULT> PostWebMessageJson(std::string_view json) {
+    return PostWebMessage(std::string(json));
 }
 
 long LiveObjects() {
@@ -419,6 +463,19 @@ extern "C" __attribute__((visibility("default"))) HRESULT TessalyWebViewCreateEn
             if (SUCCEEDED(options->QueryInterface(IID_ICoreWebView2EnvironmentOptions2,
                                                   reinterpret_cast<void**>(options2.GetAddressOf())))) {
                 options2->get_ExclusiveUserDataFolderAccess(&read.exclusiveUserDataFolderAccess);
+            }
+            if (auto* own = dynamic_cast<CoreWebView2EnvironmentOptionsBaseClass*>(options)) {
+                using Class = CoreWebView2EnvironmentOptionsBaseClass;
+                const std::pair<unsigned, const char*> names[] = {
+                    {Class::kAdditionalBrowserArguments, "AdditionalBrowserArguments"},
+                    {Class::kLanguage, "Language"},
+                    {Class::kTargetCompatibleBrowserVersion, "TargetCompatibleBrowserVersion"},
+                    {Class::kAllowSingleSignOnUsingOSPrimaryAccount,
+                     "AllowSingleSignOnUsingOSPrimaryAccount"},
+                    {Class::kExclusiveUserDataFolderAccess, "ExclusiveUserDataFolderAccess"},
+                };
+                for (const auto& [bit, name] : names)
+                    if (own->OptionsSet() & bit) read.setByHost.emplace_back(name);
             }
             state.lastOptions = read;
         } else {
