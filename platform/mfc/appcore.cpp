@@ -1,6 +1,7 @@
 // The application object, the entry point and the application's message box.
 #include <afxwin.h>
 
+#include "service_calls.h"
 #include "text/utf.h"
 
 #include <cstdio>

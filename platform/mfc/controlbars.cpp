@@ -2,7 +2,7 @@
 #include <afxcontrolbars.h>
 #include <afxdisp.h>
 
-#include "core.h"
+#include "service_calls.h"
 
 #include <string>
 

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "service_calls.h"
 #include "text/utf.h"
 
 #include <memory>
@@ -138,11 +139,6 @@ void PaintNow(HWND hwnd, void* nativeContext);
 
 // Diagnostics of the layer itself (not the program's TRACE output): one line on standard error.
 void Diagnostic(const std::string& line);
-
-// The calls a program made to the services that have no effect of their own here (common
-// controls, COM apartments, the class library's control bars and hosting), in order, one line
-// each: "InitCommonControlsEx(8,0xff)", "CoInitializeEx(0x6)", "ControlBarCleanUp" ...
-std::vector<std::string>& ServiceCalls();
 
 // What RegisterApplicationRestart recorded.
 struct RestartRegistration {
