@@ -3,6 +3,7 @@ the accessibility tree (AT-SPI), and use the pointer and the keyboard through th
 (xdotool). Runs inside the session that session.py makes."""
 
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -154,6 +155,45 @@ def screenshot(path):
         subprocess.run(["import", "-window", "root", path], timeout=20, check=False)
     except (OSError, subprocess.TimeoutExpired) as error:  # no ImageMagick: the report goes without
         print(f"no screenshot: {error}", file=sys.stderr)
+
+
+def extents(acc):
+    """An accessible's rectangle on the screen as (x, y, width, height)."""
+    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.width, e.height
+
+
+def x_window(pid):
+    """The X window of the program's main window."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", f"^{CAPTION_PREFIX}"],
+                         capture_output=True, text=True, timeout=10).stdout.split()
+    return int(out[0]) if out else None
+
+
+SKIPPED = 77  # a test that cannot run here says so with this status
+
+
+def under_window_manager(body):
+    """Runs body() with a window manager (openbox) in charge of the screen; exits as skipped
+    where none is installed."""
+    if shutil.which("openbox") is None:
+        name = os.environ.get("TESSALY_DESKTOP_TEST", "desktop")
+        print(f"{name}: skipped, no window manager (openbox) installed")
+        sys.exit(SKIPPED)
+
+    def manager_running():
+        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True,
+                                timeout=5)
+        return "window id" in result.stdout
+
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # The window manager takes over the screen before the program maps its window.
+        wait_for("the window manager", manager_running)
+        body()
+    finally:
+        manager.terminate()
+        manager.wait(timeout=5)
 
 
 def run(test):
