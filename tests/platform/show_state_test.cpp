@@ -28,6 +28,10 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
+std::ostream& operator<<(std::ostream& out, const Size& s) {
+    return out << "WM_SIZE " << s.kind << ' ' << s.width << 'x' << s.height;
+}
+
 std::vector<Size> g_sizes;
 
 LRESULT CALLBACK SizeRecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -130,6 +130,8 @@ gboolean OnConfigure(GtkWidget*, GdkEvent*, gpointer data) {
 void OnClientAllocated(gpointer data, const GtkAllocation& allocation) {
     TopLevel* t = Find(Handle(data));
     if (!t) return;
+    // The core has no client area while minimised: what is allocated then is news after it.
+    if (IsIconic(t->hwnd)) return;
     if (allocation.width != t->lastWidth || allocation.height != t->lastHeight) {
         t->lastWidth = allocation.width;
         t->lastHeight = allocation.height;
@@ -406,7 +408,8 @@ void ShowTopLevel(HWND hwnd, int showCommand) {
             break;
     }
     ReportNextAllocation(*t);
-    if (!managed) g_idle_add_full(G_PRIORITY_HIGH_IDLE, FollowShowState, Data(hwnd), nullptr);
+    const bool sized = showCommand == SW_SHOWMAXIMIZED || showCommand == SW_RESTORE;
+    if (sized && !managed) g_idle_add_full(G_PRIORITY_HIGH_IDLE, FollowShowState, Data(hwnd), nullptr);
     UpdateMaximizeButton(*t);
 }
 
