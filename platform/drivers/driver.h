@@ -24,6 +24,7 @@ struct TopLevelInfo {
     DWORD exStyle;
     HWND owner;
     RECT clientRect;  // in screen coordinates
+    RECT windowRect;  // the frame around it as the core estimates it, in screen coordinates
 };
 
 // The icon a message box shows beside its text.
@@ -83,6 +84,12 @@ struct Driver {
     // Draws an icon's image at client coordinates on the native context of a WM_PAINT in progress
     // (the one the driver passed to ReportPaint), at the icon's default size.
     void (*DrawIcon)(void* nativeContext, int x, int y, HICON icon);
+    // The work area (the monitor less panels and docks) of the monitor a window is on, in screen
+    // coordinates: where a maximised window goes.
+    bool (*GetWorkArea)(HWND hwnd, RECT* workArea);
+    // Whether the window system can minimise (iconify) a window: nothing can without a window
+    // manager. A window the window system cannot minimise stays as it is.
+    bool (*CanMinimize)(HWND hwnd);
 };
 
 // The driver linked into the program: each driver library defines this once.
@@ -111,5 +118,14 @@ void ReportKey(HWND hwnd, UINT message, UINT virtualKey, bool shift, bool contro
 void ReportMouse(HWND hwnd, UINT message, WPARAM wParam, int clientX, int clientY);
 void ReportPaint(HWND hwnd, void* nativeContext);  // the driver can draw now: send WM_PAINT
 void ReportMouseLeft(HWND hwnd);                   // the pointer left the window
+
+}  // namespace driver
+
+namespace driver {
+
+// Icons for the driver: the image of an icon best fitting a square size in pixels (the icon keeps
+// ownership), and the square sizes the icon has images of, largest first.
+GdkPixbuf* IconImage(HICON icon, int size);
+std::vector<int> IconSizes(HICON icon);
 
 }  // namespace driver

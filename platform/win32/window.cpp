@@ -44,6 +44,14 @@ bool IsTopLevel(const Window& w) {
     return (w.style & WS_CHILD) == 0;
 }
 
+// The work area of the window's monitor, or the whole screen where the driver does not say.
+RECT WorkArea(HWND hwnd) {
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT area = screen;
+    if (driver::Current().GetWorkArea && driver::Current().GetWorkArea(hwnd, &area)) return area;
+    return screen;
+}
+
 }  // namespace
 
 Window* FromHandle(HWND hwnd) {
@@ -191,8 +199,8 @@ HWND CreateWindowImpl(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWOR
     }
     if (!FromHandle(hwnd)) return nullptr;
     if (w.mirrored && driver::Current().CreateTopLevel) {
-        driver::Current().CreateTopLevel(hwnd,
-                                         driver::TopLevelInfo{w.style, w.exStyle, w.owner, w.clientRect});
+        driver::Current().CreateTopLevel(
+            hwnd, driver::TopLevelInfo{w.style, w.exStyle, w.owner, w.clientRect, w.windowRect});
         if (!w.text.empty() && driver::Current().SetCaption) driver::Current().SetCaption(hwnd, w.text);
     }
     if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -310,6 +318,10 @@ BOOL ApplyShowState(HWND hwnd, int cmd, bool fromDriver) {
             break;
         case SW_MINIMIZE:
         case SW_SHOWMINIMIZED: {
+            // Where the window system cannot iconify the window it stays as it is, page and all.
+            if (!fromDriver && w->mirrored && driver::Current().CanMinimize &&
+                !driver::Current().CanMinimize(hwnd))
+                return ApplyShowState(hwnd, SW_SHOW, fromDriver);
             if (!wasVisible) {
                 w->style |= WS_VISIBLE;
                 SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
@@ -333,7 +345,10 @@ BOOL ApplyShowState(HWND hwnd, int cmd, bool fromDriver) {
             if (!wasMinimized) w->restoreRect = w->clientRect;
             w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
             mirror(SW_SHOWMAXIMIZED);
-            RECT full{0, CaptionHeight(), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+            // The client area below the caption on the work area, frame outside, as on Windows; the
+            // window system's allocation, reported when it comes, has the last word.
+            RECT full = WorkArea(hwnd);
+            full.top += CaptionHeight();
             ApplyClientRect(hwnd, full, SIZE_MAXIMIZED);
             InvalidateRect(hwnd, nullptr, TRUE);
             break;

@@ -2,7 +2,10 @@
 the accessibility tree (AT-SPI), and use the pointer and the keyboard through the X server
 (xdotool). Runs inside the session that session.py makes."""
 
+import contextlib
 import os
+import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -143,9 +146,12 @@ def key(*names):
 
 
 def system_menu_items(pid):
-    """The showing items of the open system menu, by accessible name."""
+    """The showing items of the open system menu, by accessible name. The menu is a pop-up
+    window of its own: the main window, and the page in it (which a busy page keeps from
+    answering), is not searched."""
     app = application(pid)
-    items = find(app, pyatspi.ROLE_MENU_ITEM)
+    tops = [top for top in (app or []) if top is not None and top.getRole() != pyatspi.ROLE_FRAME]
+    items = [item for top in tops for item in find(top, pyatspi.ROLE_MENU_ITEM)]
     return items if any(i.name == ABOUT_ITEM for i in items) else None
 
 
@@ -154,6 +160,87 @@ def screenshot(path):
         subprocess.run(["import", "-window", "root", path], timeout=20, check=False)
     except (OSError, subprocess.TimeoutExpired) as error:  # no ImageMagick: the report goes without
         print(f"no screenshot: {error}", file=sys.stderr)
+
+
+def extents(acc):
+    """An accessible's rectangle on the screen as (x, y, width, height)."""
+    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.width, e.height
+
+
+def x_window(pid):
+    """The X window of the program's main window."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", f"^{CAPTION_PREFIX}"],
+                         capture_output=True, text=True, timeout=10).stdout.split()
+    return int(out[0]) if out else None
+
+
+SKIPPED = 77  # a test that cannot run here says so with this status
+
+
+def _proc(pid, name):
+    with open(f"/proc/{pid}/{name}", "rb") as f:
+        return f.read()
+
+
+def page_processes(program):
+    """The program's web-content processes: descendants of the program (possibly through the
+    sandbox's launcher) in this test's session."""
+    marker = f"TESSALY_DESKTOP_SESSION={os.environ.get('TESSALY_DESKTOP_SESSION', '')}".encode()
+    found = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        pid = int(entry)
+        try:
+            if not _proc(pid, "comm").startswith(b"WebKitWebProces") or marker not in _proc(pid, "environ").split(b"\0"):
+                continue
+            ancestor, hops = pid, 0
+            while ancestor > 1 and ancestor != program.pid and hops < 10:
+                ancestor, hops = int(_proc(ancestor, "stat").rsplit(b")", 1)[1].split()[1]), hops + 1
+        except (OSError, IndexError, ValueError):
+            continue
+        if ancestor == program.pid:
+            found.append(pid)
+    return found
+
+
+@contextlib.contextmanager
+def page_stalled(program):
+    """Stops the page's content processes for the time of the block, as a page busy with a long
+    script or a loaded machine keeps them from answering."""
+    pids = wait_for("the page's content process", lambda: page_processes(program), timeout=10)
+    for pid in pids:
+        os.kill(pid, signal.SIGSTOP)
+    try:
+        yield
+    finally:
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
+
+
+def under_window_manager(body):
+    """Runs body() with a window manager (openbox) in charge of the screen; exits as skipped
+    where none is installed."""
+    if shutil.which("openbox") is None:
+        name = os.environ.get("TESSALY_DESKTOP_TEST", "desktop")
+        print(f"{name}: skipped, no window manager (openbox) installed")
+        sys.exit(SKIPPED)
+
+    def manager_running():
+        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True,
+                                timeout=5)
+        return "window id" in result.stdout
+
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # The window manager takes over the screen before the program maps its window.
+        wait_for("the window manager", manager_running)
+        body()
+    finally:
+        manager.terminate()
+        manager.wait(timeout=5)
 
 
 def run(test):

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Keys belong to the page once the page has the focus: Escape and Enter there do not close the
-window, while the window's own shortcut Alt+Space still opens the system menu."""
+window, while the window's own shortcut Alt+Space still opens the system menu, also while the
+page is too busy to answer: the keys it was given before, and hands back unused when it answers
+late, do not reach the menu opened after them."""
 
 import time
 
@@ -20,6 +22,17 @@ def test(program):
 
     desktop.key("alt+space")
     desktop.wait_for("the system menu", lambda: desktop.system_menu_items(program.pid))
+    desktop.key("Escape")
+    desktop.wait_for("the system menu to close", lambda: desktop.system_menu_items(program.pid) is None)
+
+    with desktop.page_stalled(program):
+        for name in ("Escape", "Return"):
+            desktop.key(name)
+        desktop.key("alt+space")
+        desktop.wait_for("the system menu while the page is busy", lambda: desktop.system_menu_items(program.pid))
+    time.sleep(1)  # the page answers the keys it had, and the engine hands them back
+    assert desktop.system_menu_items(program.pid), "the page's late keys leave the system menu open"
+    assert program.process.poll() is None, "the page's late keys leave the window open"
     desktop.key("Escape")
     desktop.wait_for("the system menu to close", lambda: desktop.system_menu_items(program.pid) is None)
 

@@ -13,6 +13,7 @@ usage: session.py [--bare] --timeout SECONDS --artifacts DIR SCRIPT PROGRAM [ARG
 
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -23,6 +24,30 @@ import time
 MARKER = "TESSALY_DESKTOP_SESSION"
 SCREEN = "-screen 0 1280x800x24"
 SKIPPED = 77  # a test that cannot run here says so with this status
+
+
+def displays_in_use():
+    """Display numbers that an X server holds on this machine: by its lock file, or by its
+    socket, which a server in another mount namespace (a private /tmp) shares with us when only
+    the abstract socket namespace is common. A client connects to the abstract socket first, so
+    a number whose socket belongs to someone else's server is not free even without a lock."""
+    used = {int(name[3:-5]) for name in os.listdir("/tmp") if re.fullmatch(r"\.X\d+-lock", name)}
+    try:
+        with open("/proc/net/unix") as f:
+            used |= {int(n) for n in re.findall(r"/tmp/\.X11-unix/X(\d+)", f.read())}
+    except OSError:
+        pass
+    return used
+
+
+def free_display():
+    """A display number for the session's X server. Sessions starting at the same moment begin
+    their search at different numbers (xvfb-run -a goes on from there if it is taken after all)."""
+    used = displays_in_use()
+    number = 100 + os.getpid() % 800
+    while number in used:
+        number += 1
+    return number
 
 
 def session_pids(marker_value):
@@ -88,7 +113,8 @@ def main():
     env["TESSALY_DESKTOP_TEST"] = name
 
     script = [sys.executable, args.script, os.path.abspath(args.program), os.path.abspath(args.artifacts), *args.extra]
-    command = script if args.bare else ["dbus-run-session", "--", "xvfb-run", "-a", "-s", SCREEN] + script
+    command = script if args.bare else ["dbus-run-session", "--", "xvfb-run", "-n", str(free_display()), "-a", "-s",
+                                        SCREEN] + script
     # The bus's services (accessibility, portals) talk a lot on standard error: the output is
     # kept and shown whole only when the test fails.
     log_path = os.path.join(args.artifacts, f"{name}-session.log")

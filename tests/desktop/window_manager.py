@@ -3,20 +3,10 @@
 screen and the system menu's Restore brings the window back to its size, each change reported
 by the window manager; the close box still ends the program with status 0."""
 
-import shutil
-import subprocess
-import sys
-
 import pyatspi
 
 import desktop
-
-SKIPPED = 77
-
-
-def extents(acc):
-    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return e.x, e.y, e.width, e.height
+from desktop import extents
 
 
 def menu_states(program, frame):
@@ -48,22 +38,4 @@ def test(program):
     assert status == 0, f"the program exits with status 0 after the close box, got {status}"
 
 
-if shutil.which("openbox") is None:
-    print("window_manager: skipped, no window manager (openbox) installed")
-    sys.exit(SKIPPED)
-
-
-def manager_running():
-    """Whether a window manager has announced itself on the root window."""
-    result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True, timeout=5)
-    return "window id" in result.stdout
-
-
-manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-try:
-    # The window manager takes over the screen before the program maps its window.
-    desktop.wait_for("the window manager", manager_running)
-    desktop.run(test)
-finally:
-    manager.terminate()
-    manager.wait(timeout=5)
+desktop.under_window_manager(lambda: desktop.run(test))

@@ -33,9 +33,9 @@ bool Open(std::string* whyNot) {
 }
 
 const driver::Driver kGtkDriver{
-    "gtk",         Open,       CreateTopLevel, DestroyTopLevel, ShowTopLevel,   SetClientRect,
-    SetCaption,    SetIcon,    SetEnabled,     Invalidate,      ShowMessageBox, ShowSystemMenu,
-    BeginMoveSize, SetCapture, PlaceChild,     GetCursorPos,    CanMoveSize,    DrawIcon,
+    "gtk",      Open,         CreateTopLevel, DestroyTopLevel, ShowTopLevel,   SetClientRect, SetCaption,
+    SetIcon,    SetEnabled,   Invalidate,     ShowMessageBox,  ShowSystemMenu, BeginMoveSize, SetCapture,
+    PlaceChild, GetCursorPos, CanMoveSize,    DrawIcon,        GetWorkArea,    CanMinimize,
 };
 
 }  // namespace

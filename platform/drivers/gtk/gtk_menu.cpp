@@ -9,6 +9,7 @@ namespace gtk_driver {
 namespace {
 
 constexpr const char* kCommandKey = "tessaly-command";
+constexpr const char* kOpenedKey = "tessaly-opened";
 
 std::wstring ItemText(HMENU menu, int position) {
     std::vector<WCHAR> buffer(256);
@@ -84,6 +85,14 @@ void OnMenuDeactivate(GtkMenuShell* menu, gpointer data) {
         g_object_ref(menu));
 }
 
+// The engine hands a key the page did not use back to GTK once the page has answered, which a
+// busy page does late: a key typed before the menu opened may come back to the menu, and Escape
+// would close it. Keys older than the event that opened the menu are not the menu's.
+gboolean OnMenuKey(GtkWidget* menu, GdkEventKey* event, gpointer) {
+    const auto opened = static_cast<guint32>(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(menu), kOpenedKey)));
+    return opened != GDK_CURRENT_TIME && static_cast<gint32>(event->time - opened) < 0;
+}
+
 }  // namespace
 
 void RememberMenuTrigger(TopLevel& t) {
@@ -110,6 +119,10 @@ void ShowSystemMenu(HWND hwnd, HMENU menu) {
     EventPtr trigger(gtk_get_current_event());
     if (!trigger) trigger = std::move(t->menuTrigger);
     t->menuTrigger.reset();
+    const guint32 opened = trigger ? gdk_event_get_time(trigger.get()) : gtk_get_current_event_time();
+    g_object_set_data(G_OBJECT(t->menu), kOpenedKey, GUINT_TO_POINTER(opened));
+    g_signal_connect(t->menu, "key-press-event", G_CALLBACK(OnMenuKey), nullptr);
+    g_signal_connect(t->menu, "key-release-event", G_CALLBACK(OnMenuKey), nullptr);
     if (t->iconButton && gtk_widget_get_mapped(t->iconButton)) {
         gtk_menu_popup_at_widget(GTK_MENU(t->menu), t->iconButton, GDK_GRAVITY_SOUTH_WEST,
                                  GDK_GRAVITY_NORTH_WEST, trigger.get());

@@ -45,6 +45,14 @@ struct TopLevel {
     bool enabled = true;
     bool active = false;
     bool maximized = false;  // as the window system shows it
+    // Without a window manager the driver maximises itself: the frame covers the work area.
+    bool filling = false;
+    // The frame the core estimates around the client area, until the window is on screen.
+    RECT frameInsets{};
+    // The client area (screen coordinates) the window had last while neither maximised nor
+    // minimised: where a restore goes back to without a window manager.
+    RECT normal{};
+    // The size and origin last reported to the core.
     int lastWidth = -1, lastHeight = -1;
     int lastX = G_MININT, lastY = G_MININT;
 };
@@ -63,6 +71,8 @@ void SetEnabled(HWND hwnd, bool enabled);
 void Invalidate(HWND hwnd);
 bool PlaceChild(HWND hwnd, void* widget, const RECT& bounds);
 void DrawIcon(void* nativeContext, int x, int y, HICON icon);
+bool GetWorkArea(HWND hwnd, RECT* workArea);
+bool CanMinimize(HWND hwnd);
 
 // Client area (gtk_client_area.cpp). 'allocated' is called with the area's new allocation before
 // its children are placed; PlaceInClientArea puts a child in the area at bounds relative to it,

@@ -4,7 +4,6 @@
 #include <memory>
 #include <unordered_map>
 
-#include "core.h"
 #include "gtk_private.h"
 #include "gtk_text.h"
 
@@ -96,12 +95,30 @@ gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
+// Whether the window shows in its normal state, neither maximised nor minimised.
+bool ShowsNormal(const TopLevel& t) {
+    GdkWindow* window = gtk_widget_get_window(t.window);
+    const bool iconic = window && (gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED);
+    return !t.maximized && !t.filling && !iconic && !IsIconic(t.hwnd) && !IsZoomed(t.hwnd);
+}
+
 void ReportOrigin(TopLevel& t) {
     int x = 0, y = 0;
-    if (!ClientOrigin(t, &x, &y) || (x == t.lastX && y == t.lastY)) return;
+    if (!ClientOrigin(t, &x, &y)) return;
+    if (ShowsNormal(t) && t.lastWidth >= 0) t.normal = RECT{x, y, x + t.lastWidth, y + t.lastHeight};
+    if (x == t.lastX && y == t.lastY) return;
     t.lastX = x;
     t.lastY = y;
     driver::ReportMoved(t.hwnd, x, y);
+}
+
+// After a change of show state the window system's next allocation is the client area, even
+// where it has the size the core had before (a window restored from minimised to maximised):
+// the core's own guess of the new geometry is corrected by it.
+void ReportNextAllocation(TopLevel& t) {
+    t.lastWidth = t.lastHeight = -1;
+    t.lastX = t.lastY = G_MININT;
+    gtk_widget_queue_resize(t.client);
 }
 
 gboolean OnConfigure(GtkWidget*, GdkEvent*, gpointer data) {
@@ -113,6 +130,8 @@ gboolean OnConfigure(GtkWidget*, GdkEvent*, gpointer data) {
 void OnClientAllocated(gpointer data, const GtkAllocation& allocation) {
     TopLevel* t = Find(Handle(data));
     if (!t) return;
+    // The core has no client area while minimised: what is allocated then is news after it.
+    if (IsIconic(t->hwnd)) return;
     if (allocation.width != t->lastWidth || allocation.height != t->lastHeight) {
         t->lastWidth = allocation.width;
         t->lastHeight = allocation.height;
@@ -140,6 +159,7 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
                       : IsZoomed(t->hwnd) ? SW_SHOWMAXIMIZED
                                           : SW_RESTORE;
     if (shown != known) driver::ReportShowState(t->hwnd, shown);
+    if (!iconic) ReportNextAllocation(*t);
     UpdateMaximizeButton(*t);
     return FALSE;
 }
@@ -188,9 +208,23 @@ void BuildTitleBar(TopLevel& t) {
     gtk_window_set_titlebar(GTK_WINDOW(t.window), t.header);
 }
 
+// The work area of the monitor the window is on (or of the primary one), empty if none is known.
+GdkRectangle WorkArea(const TopLevel* t) {
+    GdkRectangle area{0, 0, 0, 0};
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return area;
+    GdkWindow* window = t ? gtk_widget_get_window(t->window) : nullptr;
+    GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : nullptr;
+    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor) gdk_monitor_get_workarea(monitor, &area);
+    return area;
+}
+
 // Sizes the client area and places it where the core has it. The title bar is kept on the
 // screen, as window managers keep it too: a window whose title bar is above the top edge could
-// not be moved or closed without one.
+// not be moved or closed without one. Without a window manager the frame's left edge is kept on
+// the screen as well: nobody else would bring it back.
 void Place(TopLevel& t, const RECT& clientRect) {
     const int width = std::max<int>(clientRect.right - clientRect.left, 1);
     const int height = std::max<int>(clientRect.bottom - clientRect.top, 1);
@@ -198,29 +232,59 @@ void Place(TopLevel& t, const RECT& clientRect) {
     // A window that cannot be resized takes its size from its content's request.
     if (!(t.style & WS_THICKFRAME)) gtk_widget_set_size_request(t.client, width, height);
     gtk_window_resize(window, width, height);
+    // GTK places a window by the visible top-left corner of its frame.
+    int frameX = 0, frameY = 0;
     int x = 0, y = 0;
     if (ClientOrigin(t, &x, &y)) {
         if (x == clientRect.left && y == clientRect.top) return;
-        // On screen, the real title bar and frame lie between the window's position and its
-        // client area; the core's own frame metrics are an estimate.
-        int frameX = 0, frameY = 0;
+        // On screen, the real title bar and frame lie between the frame's corner and the client
+        // area; the core's own frame metrics are an estimate.
         gtk_window_get_position(window, &frameX, &frameY);
-        gtk_window_move(window, clientRect.left - (x - frameX),
-                        std::max<int>(clientRect.top - (y - frameY), 0));
-    } else if (const win32::Window* w = win32::FromHandle(t.hwnd)) {
-        gtk_window_move(window, w->windowRect.left, std::max<int>(w->windowRect.top, 0));
+        frameX = clientRect.left - (x - frameX);
+        frameY = clientRect.top - (y - frameY);
+    } else {
+        frameX = clientRect.left - t.frameInsets.left;
+        frameY = clientRect.top - t.frameInsets.top;
     }
+    const GdkRectangle area = WorkArea(&t);
+    frameY = std::max(frameY, area.y);
+    if (!HasWindowManager()) frameX = std::max(frameX, area.x);
+    gtk_window_move(window, frameX, frameY);
 }
 
-// Without a window manager nobody maximises or restores the window: it takes the geometry the
-// core gave it instead, once the core has applied it.
-gboolean FollowCoreGeometry(gpointer data) {
+// The client area's distance from each edge of the frame's visible part (the title bar above
+// it), measured on the window's widgets; the frame's invisible margins (resize borders and
+// shadows) lie outside. Before the window is laid out, the core's estimate.
+RECT VisibleFrameInsets(const TopLevel& t) {
+    GtkAllocation client, header;
+    gtk_widget_get_allocation(t.client, &client);
+    if (client.width <= 1 || !t.header || !gtk_widget_get_visible(t.header)) return t.frameInsets;
+    gtk_widget_get_allocation(t.header, &header);
+    GdkRectangle frame;
+    gdk_rectangle_union(&client, &header, &frame);
+    return RECT{client.x - frame.x, client.y - frame.y, frame.x + frame.width - client.x - client.width,
+                frame.y + frame.height - client.y - client.height};
+}
+
+// Without a window manager the driver maximises the window itself: the frame's visible part
+// covers the work area and the client area is what is left of it.
+void FillWorkArea(TopLevel& t) {
+    const GdkRectangle area = WorkArea(&t);
+    if (area.width <= 0 || area.height <= 0) return;
+    const RECT insets = VisibleFrameInsets(t);
+    Place(t, RECT{area.x + insets.left, area.y + insets.top, area.x + area.width - insets.right,
+                  area.y + area.height - insets.bottom});
+}
+
+// Without a window manager nobody maximises or restores the window: once it is shown, the driver
+// gives it the work area or its normal geometry.
+gboolean FollowShowState(gpointer data) {
     TopLevel* t = Find(Handle(data));
-    const win32::Window* w = t ? win32::FromHandle(t->hwnd) : nullptr;
-    if (w && !(w->style & WS_MINIMIZE)) {
-        t->lastWidth = w->clientRect.right - w->clientRect.left;
-        t->lastHeight = w->clientRect.bottom - w->clientRect.top;
-        Place(*t, w->clientRect);
+    if (!t || !gtk_widget_get_visible(t->window)) return G_SOURCE_REMOVE;
+    if (t->filling) {
+        FillWorkArea(*t);
+    } else {
+        Place(*t, t->normal);
     }
     return G_SOURCE_REMOVE;
 }
@@ -282,7 +346,11 @@ void CreateTopLevel(HWND hwnd, const driver::TopLevelInfo& info) {
     g_signal_connect(t.canvas, "draw", G_CALLBACK(OnCanvasDraw), data);
     ConnectInput(t);
 
-    Place(t, info.clientRect);
+    const RECT& c = info.clientRect;
+    const RECT& w = info.windowRect;
+    t.frameInsets = RECT{c.left - w.left, c.top - w.top, w.right - c.right, w.bottom - c.bottom};
+    t.normal = c;
+    Place(t, c);
 }
 
 // Destroys the mirror of a window the core has destroyed; message boxes go from an idle callback
@@ -304,11 +372,13 @@ void DestroyTopLevel(HWND hwnd) {
         window);
 }
 
-// Mirrors a show state: hidden, normal, minimised, maximised or restored.
+// Mirrors a show state: hidden, normal, minimised, maximised or restored. The core asks to
+// minimise only where a window manager can do it.
 void ShowTopLevel(HWND hwnd, int showCommand) {
     TopLevel* t = Find(hwnd);
     if (!t) return;
     GtkWindow* window = GTK_WINDOW(t->window);
+    const bool managed = HasWindowManager();
     switch (showCommand) {
         case SW_HIDE:
             gtk_widget_hide(t->window);
@@ -319,6 +389,7 @@ void ShowTopLevel(HWND hwnd, int showCommand) {
             gtk_widget_show(t->window);
             break;
         case SW_SHOWMAXIMIZED:
+            t->filling = !managed;
             gtk_window_maximize(window);
             gtk_widget_show(t->window);
             break;
@@ -326,15 +397,19 @@ void ShowTopLevel(HWND hwnd, int showCommand) {
             // From minimised the window system returns to the state before; the core says
             // whether that was maximised.
             gtk_window_deiconify(window);
-            if (!IsZoomed(hwnd)) gtk_window_unmaximize(window);
+            if (!IsZoomed(hwnd)) {
+                t->filling = false;
+                gtk_window_unmaximize(window);
+            }
             gtk_widget_show(t->window);
             break;
         default:
             gtk_widget_show(t->window);
             break;
     }
-    if (showCommand != SW_SHOWMINIMIZED && showCommand != SW_MINIMIZE && !HasWindowManager())
-        g_idle_add_full(G_PRIORITY_HIGH_IDLE, FollowCoreGeometry, Data(hwnd), nullptr);
+    ReportNextAllocation(*t);
+    const bool sized = showCommand == SW_SHOWMAXIMIZED || showCommand == SW_RESTORE;
+    if (sized && !managed) g_idle_add_full(G_PRIORITY_HIGH_IDLE, FollowShowState, Data(hwnd), nullptr);
     UpdateMaximizeButton(*t);
 }
 
@@ -345,6 +420,7 @@ void SetClientRect(HWND hwnd, const RECT& clientRect) {
     // Our own request is not news to the core when the allocation comes back.
     t->lastWidth = clientRect.right - clientRect.left;
     t->lastHeight = clientRect.bottom - clientRect.top;
+    if (ShowsNormal(*t)) t->normal = clientRect;
     Place(*t, clientRect);
 }
 
@@ -389,7 +465,7 @@ bool PlaceChild(HWND hwnd, void* widget, const RECT& bounds) {
 }
 
 GdkPixbuf* IconPixbuf(HICON icon, int size) {
-    GdkPixbuf* image = icon ? win32::IconImage(icon, size) : nullptr;
+    GdkPixbuf* image = icon ? driver::IconImage(icon, size) : nullptr;
     if (!image) return nullptr;
     if (gdk_pixbuf_get_width(image) == size && gdk_pixbuf_get_height(image) == size)
         return static_cast<GdkPixbuf*>(g_object_ref(image));
@@ -406,6 +482,19 @@ void DrawIcon(void* nativeContext, int x, int y, HICON icon) {
     cairo_paint(cr);
     cairo_restore(cr);
     g_object_unref(image);
+}
+
+// The work area of the window's monitor: what is left of it beside panels and docks.
+bool GetWorkArea(HWND hwnd, RECT* workArea) {
+    const GdkRectangle area = WorkArea(Find(hwnd));
+    if (area.width <= 0 || area.height <= 0 || !workArea) return false;
+    *workArea = RECT{area.x, area.y, area.x + area.width, area.y + area.height};
+    return true;
+}
+
+// Only a window manager iconifies windows: without one a minimised window would show nothing.
+bool CanMinimize(HWND) {
+    return HasWindowManager();
 }
 
 }  // namespace gtk_driver

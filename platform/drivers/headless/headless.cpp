@@ -7,6 +7,10 @@ namespace {
 Record g_record;
 MessageBoxResponder g_responder;
 bool g_displayAvailable = true;
+// A fixed screen with nothing on it but the windows, and a window system that minimises them.
+constexpr RECT kScreen{0, 0, 1280, 800};
+RECT g_workArea = kScreen;
+bool g_canMinimize = true;
 
 bool Open(std::string* whyNot) {
     if (!g_displayAvailable && whyNot) *whyNot = "no display (headless driver told so)";
@@ -46,6 +50,15 @@ void DrawIcon(void*, int x, int y, HICON icon) {
     g_record.drawnIcons.push_back({nullptr, x, y, icon});
 }
 
+bool GetWorkArea(HWND, RECT* workArea) {
+    *workArea = g_workArea;
+    return true;
+}
+
+bool CanMinimize(HWND) {
+    return g_canMinimize;
+}
+
 const driver::Driver kHeadless = [] {
     driver::Driver d{};
     d.name = "headless";
@@ -57,6 +70,8 @@ const driver::Driver kHeadless = [] {
     d.ShowSystemMenu = ShowSystemMenu;
     d.SetCapture = SetCapture;
     d.DrawIcon = DrawIcon;
+    d.GetWorkArea = GetWorkArea;
+    d.CanMinimize = CanMinimize;
     return d;
 }();
 
@@ -76,6 +91,12 @@ void AnswerMessageBox(HWND box, int id) {
 }
 void SetDisplayAvailable(bool available) {
     g_displayAvailable = available;
+}
+void SetWorkArea(const RECT* workArea) {
+    g_workArea = workArea ? *workArea : kScreen;
+}
+void SetCanMinimize(bool canMinimize) {
+    g_canMinimize = canMinimize;
 }
 
 }  // namespace headless

@@ -45,4 +45,9 @@ void AnswerMessageBox(HWND box, int id);
 // Makes the next Open fail, as a missing display would.
 void SetDisplayAvailable(bool available);
 
+// The work area a maximised window fills: the given one, or (null) the whole fixed screen.
+void SetWorkArea(const RECT* workArea);
+// Makes minimising fail, as on a screen without a window manager.
+void SetCanMinimize(bool canMinimize);
+
 }  // namespace headless
