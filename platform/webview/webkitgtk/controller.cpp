@@ -4,6 +4,7 @@
 
 #include "engine/strings.h"
 #include "engine/zoom.h"
+#include "webview/stages.h"
 #include "webkit_engine.h"
 
 namespace webkit_engine {
@@ -51,6 +52,7 @@ HRESULT Controller::Attach() {
     GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", environment_->Context(),
                                                 "user-content-manager", content_, nullptr));
     view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(widget));
+    MarkViewStages(view_);
     ConnectPageSignals(this, view_, content_);
     // The host places the view at its bounds whenever the window is laid out; a window without
     // a native client area (not a top-level window of the GTK driver) cannot hold it.
@@ -181,6 +183,7 @@ HRESULT Controller::NavigateTo(LPCWSTR uri) {
         !g_uri_is_valid(text->c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr)) {
         return E_INVALIDARG;
     }
+    stages::Mark("navigate");
     webkit_web_view_load_uri(view_, text->c_str());
     return S_OK;
 }

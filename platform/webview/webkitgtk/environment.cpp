@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/strings.h"
+#include "webview/stages.h"
 #include "webkit_engine.h"
 
 #ifndef TESSALY_APP_ID
@@ -61,6 +62,7 @@ struct StartRequest {
 WebKitWebContext* OpenContext(const StartRequest& request) {
     static WebKitWebContext* shared = nullptr;
     if (shared != nullptr) return WEBKIT_WEB_CONTEXT(g_object_ref(shared));
+    stages::Mark("context requested");
     WebKitWebsiteDataManager* manager =
         webkit_website_data_manager_new("base-data-directory", request.dataFolder.c_str(),
                                         "base-cache-directory", request.cacheFolder.c_str(), nullptr);
@@ -68,11 +70,13 @@ WebKitWebContext* OpenContext(const StartRequest& request) {
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     if (context == nullptr) return nullptr;
+    stages::Mark("context made");
     if (SandboxCanRun()) {
         webkit_web_context_set_sandbox_enabled(context, TRUE);
     } else {
         engine::Diagnostic("TessalyWebView: namespaces unavailable; web content runs without the sandbox");
     }
+    stages::Mark("sandbox decided");
     if (!request.language.empty()) {
         const gchar* languages[] = {request.language.c_str(), nullptr};
         webkit_web_context_set_preferred_languages(context, languages);
@@ -125,12 +129,24 @@ HRESULT StartEnvironment(PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions*
             completed->Invoke(E_OUTOFMEMORY, nullptr);
             return;
         }
+        stages::Mark("environment completion");
         completed->Invoke(S_OK, environment.Get());
     });
     return S_OK;
 }
 
+void MarkLoadStage(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_COMMITTED) stages::Mark("load committed");
+    if (event == WEBKIT_LOAD_FINISHED) stages::Mark("load finished");
+}
+
 }  // namespace
+
+void MarkViewStages(WebKitWebView* view) {
+    if (!stages::On()) return;
+    stages::Mark("view made");
+    g_signal_connect(view, "load-changed", G_CALLBACK(MarkLoadStage), nullptr);
+}
 
 Environment::Environment(WebKitWebContext* context) : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))) {}
 
@@ -143,11 +159,13 @@ HRESULT Environment::CreateCoreWebView2Controller(
     return engine::Guard([&]() -> HRESULT {
         if (handler == nullptr) return E_POINTER;
         if (!engine::Host().IsWindow(parentWindow)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+        stages::Mark("controller requested");
         ComPtr<Environment> self(this);
         ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> completed(handler);
         engine::PostLater([self, completed, parentWindow] {
             ComPtr<Controller> controller;
             const HRESULT hr = Controller::Create(self.Get(), parentWindow, controller);
+            stages::Mark("controller completion");
             completed->Invoke(hr, SUCCEEDED(hr) ? controller.Get() : nullptr);
         });
         return S_OK;
