@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtk/gtk.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -43,11 +44,13 @@ void Mark(const char* stage) {
                                                 : -1;
     }();
     if (fd < 0) return;
-    timespec now{};
+    timespec now{}, cpu{};
     clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     char line[128];
-    const int length = std::snprintf(line, sizeof line, "%s\t%lld\n", stage,
-                                     static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
+    const int length = std::snprintf(line, sizeof line, "%s\t%lld\t%lld\n", stage,
+                                     static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec,
+                                     static_cast<long long>(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec);
     if (length > 0 && static_cast<size_t>(length) < sizeof line)
         (void)!write(fd, line, static_cast<size_t>(length));
 }
@@ -57,14 +60,21 @@ void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     if (event == WEBKIT_LOAD_FINISHED) Mark("load finished");
 }
 
-// The same probe as the engine module's: the web-process sandbox only where namespaces work.
+// The same probe as the engine module's: the web-process sandbox only where namespaces work,
+// tried in a child that clone() makes with them, sharing this process's memory.
+int ProbeChild(void*) {
+    return 0;
+}
+
 bool SandboxCanRun() {
     gchar* bwrap = g_find_program_in_path("bwrap");
     if (bwrap == nullptr) return false;
     g_free(bwrap);
-    const pid_t child = fork();
+    alignas(16) static char stack[16 * 1024];
+    const pid_t child =
+        clone(ProbeChild, stack + sizeof stack,
+              CLONE_VM | CLONE_VFORK | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | SIGCHLD, nullptr);
     if (child < 0) return false;
-    if (child == 0) _exit(unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET) == 0 ? 0 : 1);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

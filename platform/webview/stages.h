@@ -1,7 +1,7 @@
 // Start-up stages for the benchmarks: with TESSALY_STAGES naming a file, each stage of the
-// browser's start is appended to it as one line "<stage>\t<CLOCK_MONOTONIC in ns>", in one write,
-// so that the loader and the engine module (which each have their own copy of this) can share the
-// file. Without the variable nothing is opened or written; a stage then costs one test.
+// browser's start is appended to it as one line "<stage>\t<CLOCK_MONOTONIC in ns>\t<the process's
+// CPU time in ns>", in one write, so that the loader and the engine module (which each have their
+// own copy of this) can share the file. Without the variable nothing is opened or written; a stage then costs one test.
 #pragma once
 
 #include <fcntl.h>
@@ -29,11 +29,13 @@ inline bool On() {
 inline void Mark(const char* stage) {
     const int fd = File();
     if (fd < 0) return;
-    timespec now{};
+    timespec now{}, cpu{};
     clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     char line[128];
-    const int length = std::snprintf(line, sizeof line, "%s\t%lld\n", stage,
-                                     static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
+    const int length = std::snprintf(line, sizeof line, "%s\t%lld\t%lld\n", stage,
+                                     static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec,
+                                     static_cast<long long>(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec);
     if (length > 0 && static_cast<size_t>(length) < sizeof line)
         (void)!write(fd, line, static_cast<size_t>(length));
 }

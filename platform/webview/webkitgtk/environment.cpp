@@ -1,6 +1,7 @@
 // The engine's entry point and its environment: one WebKit web context with its website data
 // manager, started on the UI thread.
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,16 +21,22 @@ namespace webkit_engine {
 namespace {
 
 // Whether this machine lets WebKit's web-process sandbox make the namespaces it needs. Where a
-// container forbids them, enabling the sandbox would abort the whole process.
+// container forbids them, enabling the sandbox would abort the whole process. The probe makes the
+// namespaces as the sandbox's launcher does, in a child created by clone() with them: sharing our
+// memory and with us suspended until it ends, so that nothing of the UI process is copied.
+int ProbeChild(void*) {
+    return 0;
+}
+
 bool SandboxCanRun() {
     gchar* bwrap = g_find_program_in_path("bwrap");
     if (bwrap == nullptr) return false;
     g_free(bwrap);
-    const pid_t child = fork();
+    alignas(16) static char stack[16 * 1024];
+    const pid_t child =
+        clone(ProbeChild, stack + sizeof stack,
+              CLONE_VM | CLONE_VFORK | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | SIGCHLD, nullptr);
     if (child < 0) return false;
-    if (child == 0) {
-        _exit(unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET) == 0 ? 0 : 1);
-    }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
