@@ -9,6 +9,7 @@ usage: ... CASE...   with CASE among
                   box, and the window without a browser
   corrupt-module  a copy beside a TessalyWebView.so that is not a shared library: the same box
                   as for an unwritable HOME
+  closed-at-once  the window closed as soon as it shows, while the engine is still starting
 The window, where there is one, closes with status 0; no engine process is left.
 """
 
@@ -92,7 +93,19 @@ def corrupt_module():
     return program, lambda: error_box(program, "LoadLibraryExW: ")
 
 
-STARTERS = {"unwritable-home": unwritable_home, "missing-module": missing_module, "corrupt-module": corrupt_module}
+def closed_at_once():
+    program = start("closed-at-once")
+
+    def check():
+        program.close(fixture.main_window(program))
+        print(f"{fixture.test_name()}: closed-at-once: closed "
+              + ("after" if fixture.OPENED_TEXT in program.output() else "before") + " the start page was requested")
+        fixture.assert_no_engine_left()
+    return program, check
+
+
+STARTERS = {"unwritable-home": unwritable_home, "missing-module": missing_module, "corrupt-module": corrupt_module,
+            "closed-at-once": closed_at_once}
 
 failures = []
 for case in cases:
