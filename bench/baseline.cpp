@@ -3,14 +3,18 @@
 // page posts with window.chrome.webview.postMessage shows in a message box. It sets the engine up
 // as TessalyApp's engine module does (data folders, sandbox probe), so that a comparison of the two
 // measures what the program adds, not a different engine set-up.
+#include <fcntl.h>
 #include <gtk/gtk.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #ifndef BASELINE_START_PAGE
@@ -31,14 +35,46 @@ constexpr const char* kPageScript = R"js((() => {
   Object.defineProperty(window.chrome, "webview", { value: webview, enumerable: true });
 })();)js";
 
-// The same probe as the engine module's: the web-process sandbox only where namespaces work.
+// The start-up stages, written as TessalyApp writes them: with TESSALY_STAGES naming a file, one
+// line "<stage>\t<CLOCK_MONOTONIC in ns>" per stage.
+void Mark(const char* stage) {
+    static const int fd = [] {
+        const char* path = std::getenv("TESSALY_STAGES");
+        return path != nullptr && *path != '\0' ? open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600)
+                                                : -1;
+    }();
+    if (fd < 0) return;
+    timespec now{}, cpu{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    char line[128];
+    const int length = std::snprintf(line, sizeof line, "%s\t%lld\t%lld\n", stage,
+                                     static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec,
+                                     static_cast<long long>(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec);
+    if (length > 0 && static_cast<size_t>(length) < sizeof line)
+        (void)!write(fd, line, static_cast<size_t>(length));
+}
+
+void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_COMMITTED) Mark("load committed");
+    if (event == WEBKIT_LOAD_FINISHED) Mark("load finished");
+}
+
+// The same probe as the engine module's: the web-process sandbox only where namespaces work,
+// tried in a child that clone() makes with them, sharing this process's memory.
+int ProbeChild(void*) {
+    return 0;
+}
+
 bool SandboxCanRun() {
     gchar* bwrap = g_find_program_in_path("bwrap");
     if (bwrap == nullptr) return false;
     g_free(bwrap);
-    const pid_t child = fork();
+    alignas(16) static char stack[16 * 1024];
+    const pid_t child =
+        clone(ProbeChild, stack + sizeof stack,
+              CLONE_VM | CLONE_VFORK | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | SIGCHLD, nullptr);
     if (child < 0) return false;
-    if (child == 0) _exit(unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET) == 0 ? 0 : 1);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -53,7 +89,9 @@ WebKitWebContext* NewContext() {
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
+    Mark("context made");
     if (SandboxCanRun()) webkit_web_context_set_sandbox_enabled(context, TRUE);
+    Mark("sandbox decided");
     return context;
 }
 
@@ -90,6 +128,7 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
 
+    Mark("environment requested");
     WebKitWebContext* context = NewContext();
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserScript* script =
@@ -107,10 +146,13 @@ int main(int argc, char** argv) {
     webkit_user_content_manager_register_script_message_handler(content, "baseline");
     GtkWidget* view = GTK_WIDGET(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    Mark("view made");
+    g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(view);
 
+    Mark("navigate");
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), BASELINE_START_PAGE);
     std::fputs("TessalyBaseline: load_uri returned\n", stderr);
 

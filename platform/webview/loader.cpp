@@ -3,6 +3,7 @@
 
 #include "drivers/driver.h"
 #include "webview/host.h"
+#include "webview/stages.h"
 
 namespace {
 
@@ -76,9 +77,11 @@ HRESULT WINAPI CreateCoreWebView2EnvironmentWithOptions(
     ICoreWebView2EnvironmentOptions* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler) {
     if (environmentCreatedHandler == nullptr) return E_POINTER;
+    stages::Mark("environment requested");
     TessalyWebViewCreateEnvironmentProc entry = nullptr;
     const HRESULT loaded = LoadEntryPoint(&entry);
     if (FAILED(loaded)) return loaded;
+    stages::Mark("engine module loaded");
     return entry(&kHost, browserExecutableFolder, userDataFolder, environmentOptions,
                  environmentCreatedHandler);
 }

@@ -11,6 +11,7 @@ usage: ... CASE...   with CASE among
                   box, and the window without a browser
   corrupt-module  a copy beside a TessalyWebView.so that is not a shared library: the same box
                   as for an unwritable HOME
+  closed-at-once  the window closed as soon as it shows, while the engine is still starting
 The window, where there is one, closes with status 0; no engine process is left.
 """
 
@@ -110,8 +111,20 @@ def corrupt_module():
     return program, lambda: error_box(program, "LoadLibraryExW: ")
 
 
+def closed_at_once():
+    program = start("closed-at-once")
+
+    def check():
+        program.close(fixture.main_window(program))
+        print(f"{fixture.test_name()}: closed-at-once: closed "
+              + ("after" if fixture.OPENED_TEXT in program.output() else "before") + " the start page was requested")
+        fixture.assert_no_engine_left()
+    return program, check
+
+
 STARTERS = {"unwritable-home": unwritable_home, "empty-home": lambda: home_not_absolute("empty-home", ""),
-            "relative-home": lambda: home_not_absolute("relative-home", "home"), "missing-module": missing_module, "corrupt-module": corrupt_module}
+            "relative-home": lambda: home_not_absolute("relative-home", "home"), "missing-module": missing_module,
+            "corrupt-module": corrupt_module, "closed-at-once": closed_at_once}
 
 failures = []
 for case in cases:

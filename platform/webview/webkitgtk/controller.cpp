@@ -8,6 +8,7 @@
 
 #include "engine/strings.h"
 #include "engine/zoom.h"
+#include "webview/stages.h"
 #include "webkit_engine.h"
 
 namespace webkit_engine {
@@ -71,6 +72,7 @@ HRESULT Controller::Attach() {
     GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", environment_->Context(),
                                                 "user-content-manager", content_, nullptr));
     view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(widget));
+    MarkViewStages(view_);
     ConnectPageSignals(this, view_, content_);
     static const bool watchingEndSignal = g_unix_signal_add(SIGTERM, &Controller::OnEndSignal, nullptr) != 0;
     (void)watchingEndSignal;
@@ -217,6 +219,7 @@ HRESULT Controller::NavigateTo(LPCWSTR uri) {
         !g_uri_is_valid(text->c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr)) {
         return E_INVALIDARG;
     }
+    stages::Mark("navigate");
     webkit_web_view_load_uri(view_, text->c_str());
     return S_OK;
 }

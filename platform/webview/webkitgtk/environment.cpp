@@ -1,6 +1,7 @@
 // The engine's entry point and its environment: one WebKit web context with its website data
 // manager, started on the UI thread.
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "engine/strings.h"
+#include "webview/stages.h"
 #include "webkit_engine.h"
 
 #ifndef TESSALY_APP_ID
@@ -21,16 +23,22 @@ namespace webkit_engine {
 namespace {
 
 // Whether this machine lets WebKit's web-process sandbox make the namespaces it needs. Where a
-// container forbids them, enabling the sandbox would abort the whole process.
+// container forbids them, enabling the sandbox would abort the whole process. The probe makes the
+// namespaces as the sandbox's launcher does, in a child created by clone() with them: sharing our
+// memory and with us suspended until it ends, so that nothing of the UI process is copied.
+int ProbeChild(void*) {
+    return 0;
+}
+
 bool SandboxCanRun() {
     gchar* bwrap = g_find_program_in_path("bwrap");
     if (bwrap == nullptr) return false;
     g_free(bwrap);
-    const pid_t child = fork();
+    alignas(16) static char stack[16 * 1024];
+    const pid_t child =
+        clone(ProbeChild, stack + sizeof stack,
+              CLONE_VM | CLONE_VFORK | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | SIGCHLD, nullptr);
     if (child < 0) return false;
-    if (child == 0) {
-        _exit(unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET) == 0 ? 0 : 1);
-    }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -120,6 +128,7 @@ struct StartRequest {
 WebKitWebContext* OpenContext(const StartRequest& request) {
     static WebKitWebContext* shared = nullptr;
     if (shared != nullptr) return WEBKIT_WEB_CONTEXT(g_object_ref(shared));
+    stages::Mark("context requested");
     WebKitWebsiteDataManager* manager =
         webkit_website_data_manager_new("base-data-directory", request.dataFolder.c_str(),
                                         "base-cache-directory", request.cacheFolder.c_str(), nullptr);
@@ -131,11 +140,13 @@ WebKitWebContext* OpenContext(const StartRequest& request) {
     webkit_memory_pressure_settings_free(memory);
     g_object_unref(manager);
     if (context == nullptr) return nullptr;
+    stages::Mark("context made");
     if (SandboxCanRun()) {
         webkit_web_context_set_sandbox_enabled(context, TRUE);
     } else {
         engine::Diagnostic("TessalyWebView: namespaces unavailable; web content runs without the sandbox");
     }
+    stages::Mark("sandbox decided");
     if (!request.language.empty()) {
         const gchar* languages[] = {request.language.c_str(), nullptr};
         webkit_web_context_set_preferred_languages(context, languages);
@@ -193,12 +204,24 @@ HRESULT StartEnvironment(PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions*
             completed->Invoke(E_OUTOFMEMORY, nullptr);
             return;
         }
+        stages::Mark("environment completion");
         completed->Invoke(S_OK, environment.Get());
     });
     return S_OK;
 }
 
+void MarkLoadStage(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_COMMITTED) stages::Mark("load committed");
+    if (event == WEBKIT_LOAD_FINISHED) stages::Mark("load finished");
+}
+
 }  // namespace
+
+void MarkViewStages(WebKitWebView* view) {
+    if (!stages::On()) return;
+    stages::Mark("view made");
+    g_signal_connect(view, "load-changed", G_CALLBACK(MarkLoadStage), nullptr);
+}
 
 Environment::Environment(WebKitWebContext* context) : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))) {}
 
@@ -211,11 +234,13 @@ HRESULT Environment::CreateCoreWebView2Controller(
     return engine::Guard([&]() -> HRESULT {
         if (handler == nullptr) return E_POINTER;
         if (!engine::Host().IsWindow(parentWindow)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+        stages::Mark("controller requested");
         ComPtr<Environment> self(this);
         ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> completed(handler);
         engine::PostLater([self, completed, parentWindow] {
             ComPtr<Controller> controller;
             const HRESULT hr = Controller::Create(self.Get(), parentWindow, controller);
+            stages::Mark("controller completion");
             completed->Invoke(hr, SUCCEEDED(hr) ? controller.Get() : nullptr);
         });
         return S_OK;

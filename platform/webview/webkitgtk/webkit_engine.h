@@ -150,6 +150,9 @@ private:
     double pendingScroll_ = 0.0;
 };
 
+// environment.cpp: the view's start-up stages, when they are being recorded (webview/stages.h).
+void MarkViewStages(WebKitWebView* view);
+
 // page.cpp: the view's script bridge, input and policy signals.
 void ConnectPageSignals(Controller* controller, WebKitWebView* view, WebKitUserContentManager* content);
 void InstallPageScript(WebKitUserContentManager* content, const std::string& nonce);
