@@ -100,10 +100,11 @@ const Driver& LinkedDriver();
 void Install(const Driver* driver);
 const Driver& Current();
 
-// What a driver may read of the core to show a window.
-// The image of an icon best fitting a square size in pixels, which the icon keeps; null for a
-// handle that is no live icon.
+// What a driver may read of the core to show a window: the image of an icon best fitting a square
+// size in pixels, which the icon keeps (null for a handle that is no live icon), and the square
+// sizes the icon has images of, largest first.
 GdkPixbuf* IconImage(HICON icon, int size);
+std::vector<int> IconSizes(HICON icon);
 
 // The inbound door: how a driver reports what the user and the window system did. Each call
 // queues or sends the matching window messages; none re-enters a driver.
@@ -121,11 +122,3 @@ void ReportMouseLeft(HWND hwnd);                   // the pointer left the windo
 
 }  // namespace driver
 
-namespace driver {
-
-// Icons for the driver: the image of an icon best fitting a square size in pixels (the icon keeps
-// ownership), and the square sizes the icon has images of, largest first.
-GdkPixbuf* IconImage(HICON icon, int size);
-std::vector<int> IconSizes(HICON icon);
-
-}  // namespace driver

@@ -96,10 +96,6 @@ void ReportPaint(HWND hwnd, void* nativeContext) {
     win32::PaintNow(hwnd, nativeContext);
 }
 
-GdkPixbuf* IconImage(HICON icon, int size) {
-    return win32::IconImage(icon, size);
-}
-
 std::vector<int> IconSizes(HICON icon) {
     return win32::IconSizes(icon);
 }

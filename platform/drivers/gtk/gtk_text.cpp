@@ -4,7 +4,7 @@
 #include <glib.h>
 
 // Included by its path from here: the driver's text test builds this file on its own.
-#include "../../text/utf.h"
+#include "text/utf.h"
 
 namespace gtk_driver {
 
