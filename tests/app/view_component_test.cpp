@@ -5,6 +5,15 @@
 
 #include <climits>
 
+// The mouse handling's hit test, counted: for a message that no step of it names, the one effect
+// of handing the message on. The test program is linked with the platform's PtInRect wrapped.
+static int g_hitTests = 0;
+extern "C" BOOL __real__Z8PtInRectPK7tagRECT8tagPOINT(const RECT* rect, POINT point);
+extern "C" BOOL __wrap__Z8PtInRectPK7tagRECT8tagPOINT(const RECT* rect, POINT point) {
+    ++g_hitTests;
+    return __real__Z8PtInRectPK7tagRECT8tagPOINT(rect, point);
+}
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -195,13 +204,22 @@ TEST_F(ViewComponentTest, HookReportsOnlyMovesAsHandled) {
         UINT message;
         WPARAM wParam;
         bool handled;
+        bool handedOn;  // to the mouse handling, which hit-tests every message it is given
     };
     const Case cases[] = {
-        {WM_MOVE, 0, true},           {WM_MOVING, 0, true},       {WM_SYSCOMMAND, SC_CLOSE, false},
-        {WM_SIZE, 0, false},          {WM_NULL, 0, false},        {0x01FF, 0, false},
-        {WM_MOUSEMOVE, 0, false},     {WM_LBUTTONDOWN, 0, false}, {WM_LBUTTONUP, 0, false},
-        {WM_LBUTTONDBLCLK, 0, false}, {WM_MOUSEHWHEEL, 0, false}, {0x020F, 0, false},
-        {WM_MOUSELEAVE, 0, false},
+        {WM_MOVE, 0, true, false},
+        {WM_MOVING, 0, true, false},
+        {WM_SYSCOMMAND, SC_CLOSE, false, false},
+        {WM_SIZE, 0, false, false},
+        {WM_NULL, 0, false, false},
+        {0x01FF, 0, false, false},
+        {WM_MOUSEMOVE, 0, false, true},
+        {WM_LBUTTONDOWN, 0, false, true},
+        {WM_LBUTTONUP, 0, false, true},
+        {WM_LBUTTONDBLCLK, 0, false, true},
+        {WM_MOUSEHWHEEL, 0, false, true},
+        {0x020F, 0, false, false},
+        {WM_MOUSELEAVE, 0, false, true},
     };
     WithBrowser([&](CTessalyAppDlg& d) {
         auto log = std::make_shared<recording::Log>(d.GetSafeHwnd());
@@ -211,8 +229,11 @@ TEST_F(ViewComponentTest, HookReportsOnlyMovesAsHandled) {
             view.SetViewBounds({0, 0, 100, 100});
             TakeCalls();
             for (const auto& c : cases) {
+                g_hitTests = 0;
                 EXPECT_EQ(view.FilterWindowMessage(d.GetSafeHwnd(), c.message, c.wParam, At(5, 5)), c.handled)
                     << std::hex << c.message << (withDevice ? " with a device" : "");
+                EXPECT_EQ(g_hitTests, withDevice && c.handedOn ? 1 : 0)
+                    << "hit tests for " << std::hex << c.message << (withDevice ? " with a device" : "");
                 EXPECT_EQ(TakeCalls(), (c.handled ? Calls{"NotifyParentWindowPositionChanged()"} : Calls{}))
                     << std::hex << c.message;
             }
