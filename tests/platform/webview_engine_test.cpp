@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/strings.h"
+#include "text/utf.h"
 #include "engine/zoom.h"
 
 namespace {
@@ -61,7 +62,7 @@ TEST_F(EngineBase, Utf16BecomesWideWithLoneSurrogatesReplaced) {
         {u"\xDE00\xD83D", L"\uFFFD\uFFFD"},
         {u"\xD800\xD800\xDC00", L"\uFFFD\U00010000"},
     };
-    for (const auto& c : cases) EXPECT_EQ(engine::WideFromUtf16(c.units), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(text::FromUtf16(c.units), c.expected);
 }
 
 TEST_F(EngineBase, JsonStringLiteralsKeepEveryCodeUnit) {
@@ -94,7 +95,7 @@ TEST_F(EngineBase, SixteenMebibyteMessageArrivesWhole) {
     const auto units = engine::ParseJsonString(json);
     ASSERT_TRUE(units.has_value());
     ASSERT_EQ(units->size(), kUnits);
-    const std::wstring wide = engine::WideFromUtf16(*units);
+    const std::wstring wide = text::FromUtf16(*units);
     LPWSTR copy = engine::TaskAllocString(wide);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy[kUnits - 3], L'x');
@@ -110,7 +111,7 @@ TEST_F(EngineBase, WideToUtf8RefusesWhatGLibCannotTake) {
     EXPECT_EQ(engine::Utf8FromWide(std::wstring(L"a\0b", 3)), std::nullopt);
     EXPECT_EQ(engine::Utf8FromWide(std::wstring(1, static_cast<wchar_t>(0xD800))), std::nullopt);
     EXPECT_EQ(engine::Utf8FromWide(std::wstring(1, static_cast<wchar_t>(0x110000))), std::nullopt);
-    EXPECT_EQ(engine::WideFromUtf8("\xC3\xA9\xC3"), L"\u00e9\uFFFD");
+    EXPECT_EQ(text::FromUtf8("\xC3\xA9\xC3"), L"\u00e9\uFFFD");
 }
 
 TEST_F(EngineBase, DeferredTasksRunLaterInOrderAndContainExceptions) {

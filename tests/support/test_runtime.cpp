@@ -13,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "engine/strings.h"
+#include "text/utf.h"
 
 namespace test_runtime {
 
@@ -135,7 +136,7 @@ struct WebMessageArgs final
             if (text) {
                 message = *text;
             } else if (auto units = engine::ParseJsonString(json)) {
-                message = engine::WideFromUtf16(*units);
+                message = text::FromUtf16(*units);
             } else {
                 return E_INVALIDARG;
             }

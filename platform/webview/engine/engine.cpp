@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "strings.h"
+#include "text/utf.h"
 
 namespace engine {
 
@@ -68,7 +69,7 @@ const TessalyWebViewHost& Host() {
 }
 
 void Diagnostic(const std::string& line) {
-    const std::wstring wide = WideFromUtf8(line);
+    const std::wstring wide = text::FromUtf8(line);
     Host().WriteDiagnostic(wide.c_str());
 }
 

@@ -23,10 +23,6 @@ bool IsJsonSpace(char c) {
 
 }  // namespace
 
-std::wstring WideFromUtf16(std::u16string_view units) {
-    return text::FromUtf16(units);
-}
-
 std::optional<std::u16string> ParseJsonString(std::string_view json) {
     size_t i = 0;
     while (i < json.size() && IsJsonSpace(json[i])) ++i;
@@ -98,10 +94,6 @@ std::optional<std::string> Utf8FromWide(std::wstring_view wide) {
         if (c == L'\0' || text::ScalarOf(c) != static_cast<char32_t>(c)) return std::nullopt;
     }
     return text::ToUtf8(wide);
-}
-
-std::wstring WideFromUtf8(std::string_view utf8) {
-    return text::FromUtf8(utf8);
 }
 
 LPWSTR TaskAllocString(std::wstring_view text) {

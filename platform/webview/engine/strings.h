@@ -9,10 +9,6 @@
 
 namespace engine {
 
-// UTF-16 code units to a wide string: surrogate pairs join, a lone surrogate becomes U+FFFD,
-// embedded nulls are kept.
-std::wstring WideFromUtf16(std::u16string_view units);
-
 // The code units of one JSON string literal (as JSON.stringify writes a string, \uXXXX escapes
 // included), or nothing when the text is not exactly one string literal. Malformed UTF-8 in it
 // becomes U+FFFD.
@@ -20,8 +16,6 @@ std::optional<std::u16string> ParseJsonString(std::string_view json);
 
 // UTF-8 for GLib; nothing when the text holds a null, a surrogate or a value beyond U+10FFFF.
 std::optional<std::string> Utf8FromWide(std::wstring_view text);
-// Wide text from UTF-8; malformed sequences become U+FFFD.
-std::wstring WideFromUtf8(std::string_view text);
 
 // A copy on the COM task allocator, embedded nulls kept and one more null at the end; null when
 // memory runs out.

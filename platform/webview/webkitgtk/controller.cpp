@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/strings.h"
+#include "text/utf.h"
 #include "engine/zoom.h"
 #include "webview/stages.h"
 #include "webkit_engine.h"
@@ -263,7 +264,7 @@ void Controller::OnScriptMessage(const char* payload) {
         const std::string_view item = text.substr(0, end);
         if (!item.empty() && item.front() == 's') {
             if (const auto units = engine::ParseJsonString(item.substr(1)))
-                webView_->QueueWebMessage(engine::WideFromUtf16(*units));
+                webView_->QueueWebMessage(text::FromUtf16(*units));
         } else if (!item.empty() && item.front() == 'o') {
             webView_->QueueWebMessage(std::nullopt);
         }
