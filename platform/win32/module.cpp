@@ -5,6 +5,13 @@
 // installed module folder relative to it ("<executable's directory>/../lib/tessalyapp" for an
 // installation with the usual layout; the build sets the exact relative path). Nothing else is
 // searched: no PATH, no LD_LIBRARY_PATH, no current directory.
+//
+// A module may come with a list of libraries to open before it: "X.preload" beside "X.so", one
+// library name (a soname, no directory) per line, "#" lines being comments. Each is opened on its
+// own, in order, and kept open. The libraries are the module's own dependencies; opened first, each
+// binds its symbols searching its own dependencies rather than the whole closure of the module,
+// which makes opening a large module much cheaper. The list changes no result: a name that cannot
+// be opened is passed over, and the module's own load then reports whatever is really missing.
 #include "core.h"
 
 #include <dlfcn.h>
@@ -17,6 +24,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <list>
 
 struct HINSTANCE__ {
@@ -43,6 +51,25 @@ bool Loaded(HMODULE module) {
         if (&m == module) return true;
     }
     return false;
+}
+
+// Opens the libraries that the module's list names (see above). Their handles are never closed:
+// like the module's own libraries, they stay for the life of the process.
+void OpenListedLibraries(const std::filesystem::path& module) {
+    constexpr int kMostNames = 256;
+    std::filesystem::path list = module;
+    list.replace_extension(".preload");
+    std::ifstream in(list);
+    std::string name;
+    for (int names = 0; names < kMostNames && std::getline(in, name);) {
+        const auto first = name.find_first_not_of(" \t\r");
+        const auto last = name.find_last_not_of(" \t\r");
+        if (first == std::string::npos || name[first] == '#') continue;
+        name = name.substr(first, last - first + 1);
+        if (name.find('/') != std::string::npos) continue;
+        ++names;
+        if (!dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) (void)dlerror();
+    }
 }
 
 }  // namespace
@@ -119,6 +146,7 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE, DWORD) {
                 return &m;
             }
         }
+        OpenListedLibraries(candidate);
         void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             Diagnostic(std::string("LoadLibraryExW: ") + dlerror());

@@ -11,6 +11,8 @@ cmake --install "$build" --prefix "$stage" >/dev/null
 program=$stage/bin/TessalyApp
 [ -x "$program" ] || { echo "no installed program"; exit 1; }
 ls "$stage"/lib*/tessalyapp/TessalyWebView.so >/dev/null 2>&1 || ls "$stage"/lib/*/tessalyapp/TessalyWebView.so >/dev/null
+# The list of libraries the module loader opens first lies beside the module.
+ls "$stage"/lib*/tessalyapp/TessalyWebView.preload >/dev/null 2>&1 || ls "$stage"/lib/*/tessalyapp/TessalyWebView.preload >/dev/null
 entry=$(ls "$stage"/share/applications/*.desktop)
 desktop-file-validate "$entry"
 app_id=$(basename "$entry" .desktop)

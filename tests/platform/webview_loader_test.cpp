@@ -1,10 +1,13 @@
 // The loader's failure roads, each made real on disk beside the test executable: no engine
 // module, a module that is not a shared library, and a library without the engine's entry point.
+// Also the module rule's list of libraries to open before a module.
 #include <WebView2.h>
 #include <dlfcn.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <wrl.h>
+
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -66,6 +69,44 @@ TEST_F(LoaderRoads, EachMissingOrUnusableModuleFailsTheStartAtOnce) {
 
     EXPECT_EQ(Start(), static_cast<HRESULT>(0x80070002)) << "nothing is remembered from the failed loads";
     EXPECT_EQ(CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, nullptr), E_POINTER);
+}
+
+bool IsOpen(const char* library) {
+    void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) dlclose(handle);
+    return handle != nullptr;
+}
+
+// The list beside a module names libraries by soname; they are open once the module is. Comments,
+// blank lines, names that cannot be opened and anything with a directory are passed over, and a
+// list beside a module that is not there opens nothing.
+TEST(ModuleList, TheLibrariesItNamesAreOpenedBeforeTheModule) {
+    const fs::path dir = ExecutableDirectory();
+    const fs::path module = dir / "ListedProbe.so";
+    ASSERT_FALSE(IsOpen("libsqlite3.so.0")) << "this test needs libraries the process has not opened";
+    ASSERT_FALSE(IsOpen("libxml2.so.2"));
+    ASSERT_FALSE(IsOpen(TESSALY_MODULE_WITHOUT_ENTRY));
+
+    std::ofstream(dir / "ListedAbsent.preload") << "libxml2.so.2\n";
+    EXPECT_EQ(LoadLibraryExW(L"ListedAbsent.dll", nullptr, 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_FALSE(IsOpen("libxml2.so.2")) << "a list without its module";
+    fs::remove(dir / "ListedAbsent.preload");
+
+    fs::remove(module);
+    fs::copy_file(TESSALY_MODULE_WITHOUT_ENTRY, module);
+    std::ofstream(dir / "ListedProbe.preload")
+        << "# comment\n\n   libsqlite3.so.0 \r\nlibno-such-library.so.0\n"
+        << TESSALY_MODULE_WITHOUT_ENTRY << "\n";
+    HMODULE loaded = LoadLibraryExW(L"ListedProbe.dll", nullptr, 0);
+    EXPECT_NE(loaded, nullptr);
+    EXPECT_TRUE(IsOpen("libsqlite3.so.0"));
+    EXPECT_FALSE(IsOpen(TESSALY_MODULE_WITHOUT_ENTRY)) << "a path in the list";
+    if (loaded != nullptr) {
+        EXPECT_TRUE(FreeLibrary(loaded));
+    }
+    fs::remove(module);
+    fs::remove(dir / "ListedProbe.preload");
 }
 
 }  // namespace
