@@ -18,6 +18,9 @@ bool Open(std::string* whyNot) {
     g_set_prgname(TESSALY_APP_ID);
     if (gtk_init_check(nullptr, nullptr)) {
         gtk_window_set_default_icon_name(TESSALY_APP_ID);
+        // Making the font map now starts reading the font configuration on Pango's own thread
+        // while GTK loads its theme, rather than when the first window measures its text.
+        pango_cairo_font_map_get_default();
         return true;
     }
     if (whyNot) {
