@@ -3,12 +3,10 @@
 // page posts with window.chrome.webview.postMessage shows in a message box. It sets the engine up
 // as TessalyApp's engine module does (data folders, sandbox probe), so that a comparison of the two
 // measures what the program adds, not a different engine set-up.
-#include <fcntl.h>
 #include <gtk/gtk.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -16,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "webview/stages.h"
 
 #ifndef BASELINE_START_PAGE
 #error "BASELINE_START_PAGE must name the start page"
@@ -35,29 +35,9 @@ constexpr const char* kPageScript = R"js((() => {
   Object.defineProperty(window.chrome, "webview", { value: webview, enumerable: true });
 })();)js";
 
-// The start-up stages, written as TessalyApp writes them: with TESSALY_STAGES naming a file, one
-// line "<stage>\t<CLOCK_MONOTONIC in ns>" per stage.
-void Mark(const char* stage) {
-    static const int fd = [] {
-        const char* path = std::getenv("TESSALY_STAGES");
-        return path != nullptr && *path != '\0' ? open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600)
-                                                : -1;
-    }();
-    if (fd < 0) return;
-    timespec now{}, cpu{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    char line[128];
-    const int length = std::snprintf(line, sizeof line, "%s\t%lld\t%lld\n", stage,
-                                     static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec,
-                                     static_cast<long long>(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec);
-    if (length > 0 && static_cast<size_t>(length) < sizeof line)
-        (void)!write(fd, line, static_cast<size_t>(length));
-}
-
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-    if (event == WEBKIT_LOAD_COMMITTED) Mark("load committed");
-    if (event == WEBKIT_LOAD_FINISHED) Mark("load finished");
+    if (event == WEBKIT_LOAD_COMMITTED) stages::Mark("load committed");
+    if (event == WEBKIT_LOAD_FINISHED) stages::Mark("load finished");
 }
 
 // The same probe as the engine module's: the web-process sandbox only where namespaces work,
@@ -89,9 +69,9 @@ WebKitWebContext* NewContext() {
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
-    Mark("context made");
+    stages::Mark("context made");
     if (SandboxCanRun()) webkit_web_context_set_sandbox_enabled(context, TRUE);
-    Mark("sandbox decided");
+    stages::Mark("sandbox decided");
     return context;
 }
 
@@ -128,7 +108,7 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
 
-    Mark("environment requested");
+    stages::Mark("environment requested");
     WebKitWebContext* context = NewContext();
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserScript* script =
@@ -146,13 +126,13 @@ int main(int argc, char** argv) {
     webkit_user_content_manager_register_script_message_handler(content, "baseline");
     GtkWidget* view = GTK_WIDGET(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
-    Mark("view made");
+    stages::Mark("view made");
     g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(view);
 
-    Mark("navigate");
+    stages::Mark("navigate");
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), BASELINE_START_PAGE);
     std::fputs("TessalyBaseline: load_uri returned\n", stderr);
 

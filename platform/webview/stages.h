@@ -1,7 +1,8 @@
 // Start-up stages for the benchmarks: with TESSALY_STAGES naming a file, each stage of the
 // browser's start is appended to it as one line "<stage>\t<CLOCK_MONOTONIC in ns>\t<the process's
-// CPU time in ns>", in one write, so that the loader and the engine module (which each have their
-// own copy of this) can share the file. Without the variable nothing is opened or written; a stage then costs one test.
+// CPU time in ns>", in one write, so that the loader, the engine module and the benchmark baseline
+// (each with its own copy of this) can share the file. Without the variable nothing is opened or
+// written; a stage then costs one test.
 #pragma once
 
 #include <fcntl.h>

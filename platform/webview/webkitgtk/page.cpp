@@ -167,6 +167,14 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
     return TRUE;
 }
 
+// A page of the browser's own, shown in place of the one asked for; its texts are fixed, never a
+// page's.
+std::string NoticePage(const char* title, const char* heading, const char* text) {
+    return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title +
+           "</title></head><body style=\"font-family: sans-serif; margin: 3em\"><h1>" + heading + "</h1><p>" +
+           text + "</p></body></html>";
+}
+
 }  // namespace
 
 void InstallPageScript(WebKitUserContentManager* content, const std::string& nonce) {
@@ -196,12 +204,10 @@ void ConnectPageSignals(Controller* controller, WebKitWebView* view, WebKitUserC
 }
 
 void ShowRecoveryFailedPage(WebKitWebView* view) {
-    static constexpr const char* kPage =
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Page stopped</title></head>"
-        "<body style=\"font-family: sans-serif; margin: 3em\"><h1>This page keeps stopping</h1>"
-        "<p>Its content process ended several times within a minute, so it was not started again.</p>"
-        "</body></html>";
-    webkit_web_view_load_html(view, kPage, nullptr);
+    const std::string page =
+        NoticePage("Page stopped", "This page keeps stopping",
+                   "Its content process ended several times within a minute, so it was not started again.");
+    webkit_web_view_load_html(view, page.c_str(), nullptr);
 }
 
 void WatchMainResource(Controller* controller, WebKitWebResource* resource) {
@@ -209,24 +215,19 @@ void WatchMainResource(Controller* controller, WebKitWebResource* resource) {
 }
 
 void ShowRefusedPage(WebKitWebView* view) {
-    static constexpr const char* kPage =
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Page refused</title></head>"
-        "<body style=\"font-family: sans-serif; margin: 3em\"><h1>The page could not be opened</h1>"
-        "<p>It sent the browser on to an address that a web page may not open.</p>"
-        "</body></html>";
-    webkit_web_view_load_html(view, kPage, nullptr);
+    const std::string page = NoticePage("Page refused", "The page could not be opened",
+                                        "It sent the browser on to an address that a web page may not open.");
+    webkit_web_view_load_html(view, page.c_str(), nullptr);
 }
 
 void ShowNoAnswerPage(WebKitWebView* view, const char* uri) {
-    static constexpr const char* kPage =
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>No answer</title></head>"
-        "<body style=\"font-family: sans-serif; margin: 3em\"><h1>The page did not answer</h1>"
-        "<p>Its server accepted the connection but sent nothing back, so the page was given up.</p>"
-        "</body></html>";
+    const std::string page =
+        NoticePage("No answer", "The page did not answer",
+                   "Its server accepted the connection but sent nothing back, so the page was given up.");
     if (uri != nullptr && *uri != '\0') {
-        webkit_web_view_load_alternate_html(view, kPage, uri, nullptr);
+        webkit_web_view_load_alternate_html(view, page.c_str(), uri, nullptr);
     } else {
-        webkit_web_view_load_html(view, kPage, nullptr);
+        webkit_web_view_load_html(view, page.c_str(), nullptr);
     }
 }
 
