@@ -12,6 +12,12 @@
 // binds its symbols searching its own dependencies rather than the whole closure of the module,
 // which makes opening a large module much cheaper. The list changes no result: a name that cannot
 // be opened is passed over, and the module's own load then reports whatever is really missing.
+//
+// A name may be followed by the word "self": that library then binds the names it uses to its own
+// definitions first (RTLD_DEEPBIND), without searching every library the program has open. It is
+// for a library whose data refers to its own symbols tens of thousands of times (a speech voice's
+// tables) and that takes nothing from the C or C++ runtime; the list names the libraries it needs
+// before it, so that only it binds this way. A line with any other word is passed over.
 #include "core.h"
 
 #include <dlfcn.h>
@@ -26,6 +32,7 @@
 #include <cctype>
 #include <fstream>
 #include <list>
+#include <sstream>
 
 struct HINSTANCE__ {
     void* library = nullptr;  // dlopen handle; null for the executable
@@ -53,6 +60,14 @@ bool Loaded(HMODULE module) {
     return false;
 }
 
+// The sanitizers' runtimes refuse RTLD_DEEPBIND (their interceptors would be bypassed); built with
+// one, the word "self" is passed over and the library is opened like the others.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSelfBinding = 0;
+#else
+constexpr int kSelfBinding = RTLD_DEEPBIND;
+#endif
+
 // Opens the libraries that the module's list names (see above). Their handles are never closed:
 // like the module's own libraries, they stay for the life of the process.
 void OpenListedLibraries(const std::filesystem::path& module) {
@@ -60,15 +75,16 @@ void OpenListedLibraries(const std::filesystem::path& module) {
     std::filesystem::path list = module;
     list.replace_extension(".preload");
     std::ifstream in(list);
-    std::string name;
-    for (int names = 0; names < kMostNames && std::getline(in, name);) {
-        const auto first = name.find_first_not_of(" \t\r");
-        const auto last = name.find_last_not_of(" \t\r");
-        if (first == std::string::npos || name[first] == '#') continue;
-        name = name.substr(first, last - first + 1);
-        if (name.find('/') != std::string::npos) continue;
+    std::string line;
+    for (int names = 0; names < kMostNames && std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string name, word, more;
+        fields >> name >> word >> more;
+        if (name.empty() || name[0] == '#') continue;
         ++names;
-        if (!dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) (void)dlerror();
+        if (name.find('/') != std::string::npos || !more.empty() || (!word.empty() && word != "self")) continue;
+        const int flags = RTLD_NOW | RTLD_LOCAL | (word == "self" ? kSelfBinding : 0);
+        if (!dlopen(name.c_str(), flags)) (void)dlerror();
     }
 }
 

@@ -96,17 +96,49 @@ TEST(ModuleList, TheLibrariesItNamesAreOpenedBeforeTheModule) {
     fs::remove(module);
     fs::copy_file(TESSALY_MODULE_WITHOUT_ENTRY, module);
     std::ofstream(dir / "ListedProbe.preload")
-        << "# comment\n\n   libsqlite3.so.0 \r\nlibno-such-library.so.0\n"
+        << "# comment\n\n   libsqlite3.so.0 \r\nlibno-such-library.so.0\nlibxml2.so.2 later\n"
         << TESSALY_MODULE_WITHOUT_ENTRY << "\n";
     HMODULE loaded = LoadLibraryExW(L"ListedProbe.dll", nullptr, 0);
     EXPECT_NE(loaded, nullptr);
     EXPECT_TRUE(IsOpen("libsqlite3.so.0"));
+    EXPECT_FALSE(IsOpen("libxml2.so.2")) << "a name with a word other than self";
     EXPECT_FALSE(IsOpen(TESSALY_MODULE_WITHOUT_ENTRY)) << "a path in the list";
     if (loaded != nullptr) {
         EXPECT_TRUE(FreeLibrary(loaded));
     }
     fs::remove(module);
     fs::remove(dir / "ListedProbe.preload");
+}
+
+// A library the list marks "self" binds the name its data refers to in itself, although a
+// library opened with the program's libraries defines the same name.
+TEST(ModuleList, ALibraryMarkedSelfBindsItsOwnNamesInItself) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer's runtime refuses that binding, so the word changes nothing there; and as it
+    // calls dlopen on the loader's behalf, the probe is not found by name beside the executable.
+    GTEST_SKIP() << "no self-binding under a sanitizer";
+#endif
+    const fs::path dir = ExecutableDirectory();
+    const fs::path module = dir / "SelfListed.so";
+    ASSERT_FALSE(IsOpen("tessaly_bind_self.so")) << "this test needs a probe the process has not opened";
+    ASSERT_NE(dlopen(TESSALY_BIND_GLOBAL, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+
+    fs::remove(module);
+    fs::copy_file(TESSALY_MODULE_WITHOUT_ENTRY, module);
+    std::ofstream(dir / "SelfListed.preload") << "tessaly_bind_self.so self\n";
+    HMODULE loaded = LoadLibraryExW(L"SelfListed.dll", nullptr, 0);
+    EXPECT_NE(loaded, nullptr);
+    void* probe = dlopen("tessaly_bind_self.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(probe, nullptr) << "the marked library was not opened";
+    auto* pointer = static_cast<int**>(dlsym(probe, "tessaly_bind_pointer"));
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_EQ(**pointer, 1) << "bound to the definition opened with the program's libraries";
+    dlclose(probe);
+    if (loaded != nullptr) {
+        EXPECT_TRUE(FreeLibrary(loaded));
+    }
+    fs::remove(module);
+    fs::remove(dir / "SelfListed.preload");
 }
 
 }  // namespace
