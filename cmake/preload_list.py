@@ -5,8 +5,8 @@ When a module is opened, the dynamic loader binds every symbol its libraries use
 program's libraries and then the module's, breadth first from the module. A library that binds many
 symbols to itself pays for that search once per symbol, and deep in the engine's closure (the speech
 voices, the JavaScript engine) it pays for a hundred libraries each time. Opened on its own first, it
-finds itself at once. This lists, most first, the libraries of the module's closure that bind at
-least MIN symbols to themselves.
+finds itself at once. This lists the libraries of the module's closure that bind at least MIN
+symbols to themselves, most first, each after those of them that it loads.
 
 Such a library that takes nothing from the C or C++ runtime, only names its own direct dependencies
 define, is marked "self": it then binds in itself before it searches the program's libraries at all.
@@ -112,31 +112,49 @@ def binds_in_itself(library, libraries):
     return all(name in provided or (weak and name in TOOLCHAIN_WEAK) for name, weak in library.imported.items())
 
 
+def dependencies(soname, libraries, seen=None):
+    """Every library that opening soname loads with it (its closure, itself left out)."""
+    seen = set() if seen is None else seen
+    for needed in libraries[soname].needed if soname in libraries else []:
+        if needed not in seen:
+            seen.add(needed)
+            dependencies(needed, libraries, seen)
+    return seen
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("module")
     parser.add_argument("output")
-    parser.add_argument("--min", type=int, default=500)
+    parser.add_argument("--min", type=int, default=300)
     args = parser.parse_args()
     libraries = {soname: Library(path) for soname, path in closure(args.module)}
     chosen = sorted((soname for soname, library in libraries.items() if library.self_bindings >= args.min),
                     key=lambda soname: -libraries[soname].self_bindings)
+    # Most first, but each after the chosen libraries it loads: opened before them, it would load
+    # them with it, deep in its own order, and their own lines would then change nothing.
     lines, written = [], set()
-    for soname in chosen:
+
+    def write(soname, word=""):
         if soname in written:
-            continue
-        word = ""
-        if binds_in_itself(libraries[soname], libraries):
-            word = " self"
-            for needed in libraries[soname].needed:
-                if needed not in written:
-                    lines.append(needed)
-                    written.add(needed)
-        lines.append(soname + word)
+            return
         written.add(soname)
+        loads = dependencies(soname, libraries)
+        for dependency in chosen:
+            if dependency in loads:
+                write(dependency)
+        if soname in chosen and binds_in_itself(libraries[soname], libraries):
+            for needed in libraries[soname].needed:
+                write(needed)
+            word = " self"
+        lines.append(soname + word)
+
+    for soname in chosen:
+        write(soname)
     with open(args.output, "w") as out:
-        out.write("# Opened before the module, in this order: libraries that bind many symbols to themselves.\n")
-        out.write("# \"self\": one that binds in itself first; the libraries it needs come before it.\n")
+        out.write("# Opened before the module, in this order: libraries that bind many symbols to themselves,\n")
+        out.write("# each after those of them it loads. \"self\": one that binds in itself first, after the\n")
+        out.write("# libraries it needs.\n")
         for line in lines:
             out.write(f"{line}\n")
     return 0
