@@ -135,7 +135,7 @@ def main():
     # them with it, deep in its own order, and their own lines would then change nothing.
     lines, written = [], set()
 
-    def write(soname, word=""):
+    def write(soname):
         if soname in written:
             return
         written.add(soname)
@@ -146,8 +146,9 @@ def main():
         if soname in chosen and binds_in_itself(libraries[soname], libraries):
             for needed in libraries[soname].needed:
                 write(needed)
-            word = " self"
-        lines.append(soname + word)
+            lines.append(soname + " self")
+        else:
+            lines.append(soname)
 
     for soname in chosen:
         write(soname)
